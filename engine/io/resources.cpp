@@ -1,0 +1,111 @@
+#include "engine/io/resources.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "engine/core/log.h"
+
+namespace engine {
+namespace {
+
+struct State {
+  std::mutex mutex;
+  std::filesystem::path folder;
+  bool folderSet = false;
+  std::map<std::type_index, Resources::Loader*> loaders;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
+};
+
+State& S() {
+  static State s;
+  return s;
+}
+
+std::filesystem::path DefaultFolder() {
+  if (const char* env = std::getenv("TIDEWING_ASSETS"); env && *env) return env;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return exe.parent_path() / "assets";
+  return "assets";
+}
+
+// Only plain relative paths below the assets folder are accepted.
+bool SafeRelative(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  std::filesystem::path p(path);
+  for (const auto& part : p) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Resources::SetAssetFolder(std::filesystem::path folder) {
+  std::lock_guard lock(S().mutex);
+  S().folder = std::move(folder);
+  S().folderSet = true;
+  S().cache.clear();
+}
+
+const std::filesystem::path& Resources::AssetFolder() {
+  std::lock_guard lock(S().mutex);
+  if (!S().folderSet) {
+    S().folder = DefaultFolder();
+    S().folderSet = true;
+  }
+  return S().folder;
+}
+
+void Resources::RegisterErased(std::type_index type, Loader loader) {
+  std::lock_guard lock(S().mutex);
+  // Loaders live for the whole process; a second registration replaces the first.
+  S().loaders[type] = new Loader(std::move(loader));
+}
+
+std::filesystem::path Resources::ResolveWith(std::type_index type, std::string_view path) {
+  if (!SafeRelative(path)) return {};
+  const std::filesystem::path& root = AssetFolder();
+  Loader* loader;
+  {
+    std::lock_guard lock(S().mutex);
+    auto it = S().loaders.find(type);
+    if (it == S().loaders.end()) return {};
+    loader = it->second;
+  }
+  for (const std::string& ext : loader->extensions) {
+    std::filesystem::path candidate = root / (std::string(path) + ext);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+  }
+  return {};
+}
+
+std::shared_ptr<void> Resources::LoadErased(std::type_index type, std::string_view path) {
+  auto key = std::make_pair(type, std::string(path));
+  Loader* loader = nullptr;
+  {
+    std::lock_guard lock(S().mutex);
+    if (auto it = S().cache.find(key); it != S().cache.end()) return it->second;
+    auto lit = S().loaders.find(type);
+    if (lit == S().loaders.end()) {
+      Log::Error("No resource loader is registered for the type of \"{}\"", path);
+      return nullptr;
+    }
+    loader = lit->second;
+  }
+  std::filesystem::path file = ResolveWith(type, path);
+  if (file.empty()) return nullptr;
+  std::shared_ptr<void> loaded = loader->load(file);
+  if (!loaded) return nullptr;
+  std::lock_guard lock(S().mutex);
+  auto [it, inserted] = S().cache.emplace(key, loaded);
+  return it->second;  // another thread may have loaded it first: share that one
+}
+
+void Resources::ClearCache() {
+  std::lock_guard lock(S().mutex);
+  S().cache.clear();
+}
+
+}  // namespace engine
