@@ -1,0 +1,61 @@
+#include "frame_stats.h"
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace app {
+namespace {
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+void FrameStats::BeginFrame() {
+  if (frames_ == warmup_) allocAtWarmup_ = AllocationCount();
+  startCpu_ = ThreadCpuSeconds();
+}
+
+void FrameStats::EndFrame() {
+  double ms = (ThreadCpuSeconds() - startCpu_) * 1000.0;
+  if (samplesMs_.capacity() == samplesMs_.size()) samplesMs_.reserve(samplesMs_.size() * 2 + 4096);
+  samplesMs_.push_back(static_cast<float>(ms));
+  ++frames_;
+  if (frames_ > warmup_) ++framesAfterWarmup_;
+}
+
+double FrameStats::MeanMs() const {
+  if (samplesMs_.empty()) return 0.0;
+  return std::accumulate(samplesMs_.begin(), samplesMs_.end(), 0.0) / static_cast<double>(samplesMs_.size());
+}
+
+double FrameStats::PercentileMs(double p) const {
+  if (samplesMs_.empty()) return 0.0;
+  std::vector<float> sorted = samplesMs_;
+  std::sort(sorted.begin(), sorted.end());
+  size_t i = static_cast<size_t>(std::clamp(p, 0.0, 1.0) * static_cast<double>(sorted.size() - 1) + 0.5);
+  return sorted[i];
+}
+
+double FrameStats::MaxMs() const {
+  return samplesMs_.empty() ? 0.0 : *std::max_element(samplesMs_.begin(), samplesMs_.end());
+}
+
+double FrameStats::AllocationsPerFrame() const {
+  if (framesAfterWarmup_ == 0) return 0.0;
+  return static_cast<double>(AllocationCount() - allocAtWarmup_) / static_cast<double>(framesAfterWarmup_);
+}
+
+double FrameStats::PeakRssMb() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+}  // namespace app
