@@ -1,0 +1,46 @@
+// Level layouts: the JSON files under assets/levels/ that a designer edits without rebuilding, read and checked.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace tidewing {
+
+struct LevelProp {
+  std::string model;                 // resource path under Models/ (e.g. "Island_1")
+  engine::Vector3 position{0.0f};
+  engine::Vector3 scale{1.0f};
+  float yaw = 0.0f;                  // degrees
+  bool obstacle = true;              // buildings: a solid volume on the building layer
+};
+
+struct LevelLayout {
+  std::string sceneName;             // "Level1"
+  std::string title;                 // shown in the menu
+  int number = 1;                    // level id of the progress store
+  int price = 0;                     // credits to unlock; 0 for the free level
+  engine::Vector2 halfSize{150.0f};  // the play area: x and z from -half to +half
+  float ceiling = 40.0f;             // the boundary's top
+  engine::Color oceanColor{0.05f, 0.22f, 0.38f, 1.0f};
+  engine::Color ambient{0.45f, 0.5f, 0.6f, 1.0f};
+  engine::Vector3 playerSpawn{0.0f};
+  std::vector<engine::Vector3> enemySpawns;
+  std::vector<engine::Vector3> safePoints;
+  std::vector<LevelProp> islands;
+  std::vector<LevelProp> buildings;
+  std::vector<LevelProp> rocks;
+  std::vector<engine::Vector3> turrets;
+};
+
+// Parses and checks a layout. On any problem returns nothing and sets `error` to one line that names the file
+// and the problem.
+std::optional<LevelLayout> ParseLevelLayout(const std::string& text, const std::string& fileName, std::string& error);
+std::optional<LevelLayout> LoadLevelLayout(const std::string& path, std::string& error);
+
+// Every level file in assets/levels, sorted by level number; files that fail to load are logged and left out.
+std::vector<LevelLayout> LoadAllLevelLayouts();
+
+}  // namespace tidewing
