@@ -3,3 +3,4 @@
 #pragma once
 
 #include "engine/kit/pool.h"
+#include "engine/kit/tween.h"

@@ -26,14 +26,18 @@ class PooledInstance final : public Component {
   }
 };
 
-PooledInstance* TagOf(const GameObject* g) { return g ? g->GetComponent<PooledInstance>() : nullptr; }
+PooledInstance* TagOf(const GameObject* g) {
+  return g ? g->GetComponent<PooledInstance>() : nullptr;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // PoolHolder
 
-void PoolHolder::Awake() { Engine::Current().GetSubsystem<PoolSystem>().RegisterHolder(*this); }
+void PoolHolder::Awake() {
+  Engine::Current().GetSubsystem<PoolSystem>().RegisterHolder(*this);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // PoolSystem
@@ -132,7 +136,9 @@ GameObject* PoolSystem::Spawn(const Prefab& prefab, const Vector3& position, con
   return g->alive() ? g : nullptr;
 }
 
-void PoolSystem::NotifySpawned(GameObject& instance) { Notify(instance, true); }
+void PoolSystem::NotifySpawned(GameObject& instance) {
+  Notify(instance, true);
+}
 
 void PoolSystem::Notify(GameObject& root, bool spawned) {
   if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
@@ -276,7 +282,9 @@ int PoolSystem::InstanceCount(const Prefab& prefab) const {
 // Pool facade
 
 namespace {
-PoolSystem& System() { return Engine::Current().GetSubsystem<PoolSystem>(); }
+PoolSystem& System() {
+  return Engine::Current().GetSubsystem<PoolSystem>();
+}
 }  // namespace
 
 GameObject* Pool::Spawn(const Prefab& prefab, const Vector3& position, const Quaternion& rotation) {
@@ -289,13 +297,29 @@ GameObject* Pool::Spawn(const Prefab& prefab, const Vector3& position, const Qua
 GameObject* Pool::SpawnOutside(const Prefab& prefab, const Vector3& position, const Quaternion& rotation) {
   return System().Spawn(prefab, position, rotation, PoolSystem::Placement::SceneRoot);
 }
-bool Pool::Despawn(GameObject* instance) { return System().Despawn(instance); }
-void Pool::Despawn(GameObject* instance, float delay) { System().DespawnLater(instance, delay); }
-int Pool::DespawnAll() { return System().DespawnAll(); }
-bool Pool::IsSpawned(const GameObject* instance) { return System().IsSpawned(instance); }
-void Pool::Preload(const Prefab& prefab, int count) { System().Preload(prefab, count); }
-Transform& Pool::Holder() { return System().Holder(); }
-int Pool::SpawnedCount() { return System().SpawnedCount(); }
-int Pool::InstanceCount(const Prefab& prefab) { return System().InstanceCount(prefab); }
+bool Pool::Despawn(GameObject* instance) {
+  return System().Despawn(instance);
+}
+void Pool::Despawn(GameObject* instance, float delay) {
+  System().DespawnLater(instance, delay);
+}
+int Pool::DespawnAll() {
+  return System().DespawnAll();
+}
+bool Pool::IsSpawned(const GameObject* instance) {
+  return System().IsSpawned(instance);
+}
+void Pool::Preload(const Prefab& prefab, int count) {
+  System().Preload(prefab, count);
+}
+Transform& Pool::Holder() {
+  return System().Holder();
+}
+int Pool::SpawnedCount() {
+  return System().SpawnedCount();
+}
+int Pool::InstanceCount(const Prefab& prefab) {
+  return System().InstanceCount(prefab);
+}
 
 }  // namespace engine

@@ -22,18 +22,18 @@ class PoolHolder : public Component {
 // The game's entry point. Every call goes to the current engine's PoolSystem.
 //
 //   GameObject* bullet = Pool::Spawn("Bullet", muzzle.position(), muzzle.rotation());   // under the holder
-//   GameObject* enemy = Pool::SpawnOutside("Enemy", point, math::Identity());             // active scene root
-//   Pool::Despawn(bullet);          // OnDespawned, then inactive under the holder
+//   GameObject* enemy = Pool::SpawnOutside("Enemy", point, math::Identity());             // active scene
+//   root Pool::Despawn(bullet);          // OnDespawned, then inactive under the holder
 //   Pool::Despawn(enemy, 1.0f);     // after 1 s of game time (unless despawned and spawned again meanwhile)
 //   Pool::DespawnAll();             // before a restart or a scene change
 //
 // Order on spawn: the instance is placed and posed, activated (Awake and OnEnable the first time, OnEnable
 // afterwards), then every component of each active object of its hierarchy, root first, gets OnSpawned.
 // Order on despawn: OnDespawned to the same components while they are still active, then the instance is
-// deactivated (OnDisable; its routines stop) and parked under the holder. Awake and Start run once per instance,
-// so what components set at their first activation is kept across reuses; OnSpawned is where they reset.
-// An instance spawned outside the holder belongs to the active scene while it is out and dies with it; the pool
-// forgets destroyed instances on its own.
+// deactivated (OnDisable; its routines stop) and parked under the holder. Awake and Start run once per
+// instance, so what components set at their first activation is kept across reuses; OnSpawned is where they
+// reset. An instance spawned outside the holder belongs to the active scene while it is out and dies with it;
+// the pool forgets destroyed instances on its own.
 class Pool {
  public:
   // Under the pool holder. Returns null (the template's error is logged) for an unknown template.
@@ -47,7 +47,8 @@ class Pool {
   // False (and a warning) for an object the pool did not spawn; false for one already despawned.
   static bool Despawn(GameObject* instance);
   static bool Despawn(GameObject& instance) { return Despawn(&instance); }
-  // After `delay` seconds of game time; ignored when the instance is despawned (and perhaps spawned again) first.
+  // After `delay` seconds of game time; ignored when the instance is despawned (and perhaps spawned again)
+  // first.
   static void Despawn(GameObject* instance, float delay);
   // Takes back every instance the pool has handed out; returns how many.
   static int DespawnAll();
@@ -66,8 +67,8 @@ class PoolSystem : public Subsystem {
  public:
   enum class Placement { InsideHolder, UnderParent, SceneRoot };
 
-  GameObject* Spawn(const Prefab& prefab, const Vector3& position, const Quaternion& rotation, Placement placement,
-                    Transform* parent = nullptr);
+  GameObject* Spawn(const Prefab& prefab, const Vector3& position, const Quaternion& rotation,
+                    Placement placement, Transform* parent = nullptr);
   bool Despawn(GameObject* instance);
   void DespawnLater(GameObject* instance, float delay);
   int DespawnAll();

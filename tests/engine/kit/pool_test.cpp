@@ -106,7 +106,8 @@ TEST_F(PoolFixture, InsideGoesUnderTheHolderOutsideToTheActiveScene) {
   EXPECT_EQ(under->transform().parent(), &parentObject.transform());
   EXPECT_EQ(holder.gameObject().scene(), &engine.persistentScene());
 
-  // Parked instances wait under the holder and survive a scene change; one still out in the scene dies with it.
+  // Parked instances wait under the holder and survive a scene change; one still out in the scene dies with
+  // it.
   Pool::Despawn(under);
   Ref<GameObject> parked(under), out(outside), in(inside);
   EXPECT_EQ(under->transform().parent(), &holder);
@@ -194,7 +195,8 @@ TEST_F(PoolFixture, ADespawnedInstanceStopsItsRoutinesAndRestartsThemOnSpawn) {
   engine.RunFrames(10);
   EXPECT_EQ(life->ticks, ticks);  // inactive: no updates
 
-  // Despawned early by someone else: the old routine dies with the deactivation, a new one runs from the spawn.
+  // Despawned early by someone else: the old routine dies with the deactivation, a new one runs from the
+  // spawn.
   EXPECT_EQ(Pool::Spawn("Bullet", {}, math::Identity()), b);
   engine.RunFrames(20);
   Pool::Despawn(b);
