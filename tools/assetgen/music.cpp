@@ -1,0 +1,4 @@
+#include "tools/assetgen/jobs.h"
+namespace assetgen {
+void AddMusicJobs(std::vector<AssetJob>&) {}
+}

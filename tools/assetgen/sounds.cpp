@@ -1,0 +1,4 @@
+#include "tools/assetgen/jobs.h"
+namespace assetgen {
+void AddSoundJobs(std::vector<AssetJob>&) {}
+}
