@@ -1,0 +1,120 @@
+// engine/io: the data folder where everything the game writes lives, crash-safe file writes, the typed
+// key-value preference store kept there, and resources loaded by path (resources.h).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "engine/io/resources.h"
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------------------------
+// Data folder
+
+// The folder for preferences, the leaderboard, screenshots and reports: the one given with `Set` (--data-dir),
+// else $XDG_DATA_HOME/tidewing, else ~/.local/share/tidewing. It is created on first use.
+class DataFolder {
+ public:
+  // A relative folder is taken relative to the current directory at the time of the call.
+  static void Set(std::filesystem::path folder);
+  // Back to the default folder (tests).
+  static void Reset();
+  // Creates the folder when needed; empty (and one error logged) when it cannot be created.
+  static std::filesystem::path Path();
+  // The file `name` inside the data folder. Names from outside never become paths unchecked: an empty name, a
+  // name with '/', '\\', ".." or a control character is refused with an error line and gives an empty path.
+  static std::filesystem::path PathFor(std::string_view name);
+  static bool IsSafeName(std::string_view name);
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Files
+
+// Replaces `file` with `contents` so that a reader (or the next launch after a crash or power cut) sees either
+// the old or the new contents, never a mix: write a temporary file next to it, fsync it, rename it over the old
+// one, fsync the folder. False with `error` filled on failure (the old file is then untouched).
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents, std::string* error = nullptr);
+
+// The whole file; nullopt with `error` filled when it cannot be read (a missing file sets `missing`).
+std::optional<std::string> ReadFile(const std::filesystem::path& file, std::string* error = nullptr,
+                                    bool* missing = nullptr);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Preference store
+
+// Typed keys (integer, float, text) kept in a human-readable JSON file. A key has one type: reading it as
+// another type gives the default, as does reading an absent key. A damaged or unreadable file is set aside as
+// "<file>.damaged-<UTC time>" (never deleted), one warning is logged and the store starts empty.
+// Thread-safe; saving happens only on `Save`.
+class PreferenceStore {
+ public:
+  // An empty path gives a store that lives in memory only (Save fails).
+  explicit PreferenceStore(std::filesystem::path file);
+  PreferenceStore(const PreferenceStore&) = delete;
+  PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+  int GetInt(std::string_view key, int defaultValue = 0) const;
+  float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+  std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+  void SetInt(std::string_view key, int value);
+  // A NaN or infinite value is refused with a warning (the file could not hold it); the old value stays.
+  void SetFloat(std::string_view key, float value);
+  void SetString(std::string_view key, std::string_view value);
+  bool HasKey(std::string_view key) const;
+  void DeleteKey(std::string_view key);
+  void DeleteAll();
+
+  // Writes the file with an atomic replace when something changed since the last save. True when the file
+  // holds the current values. A failure is logged once until a save succeeds again; the changes stay pending.
+  bool Save();
+  bool dirty() const;
+  const std::filesystem::path& file() const { return file_; }
+  // The JSON text that Save writes.
+  std::string Serialize() const;
+
+ private:
+  using Value = std::variant<int, float, std::string>;
+  void Load();
+  std::string SerializeLocked() const;
+  template <class T>
+  T Get(std::string_view key, T defaultValue) const;
+  void Put(std::string_view key, Value value);
+
+  std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Value, std::less<>> values_;
+  bool dirty_ = false;
+  bool failureLogged_ = false;
+};
+
+// The game's preference store: "prefs.json" in the data folder, opened on first use. While an engine runs, it
+// is saved at the end of every frame in which something changed and at engine teardown; without an engine,
+// call Flush. Changing the data folder flushes the store and reopens it from the new folder on next use.
+class Preferences {
+ public:
+  static constexpr const char* kFileName = "prefs.json";
+
+  static int GetInt(std::string_view key, int defaultValue = 0);
+  static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+  static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+  static void SetInt(std::string_view key, int value);
+  static void SetFloat(std::string_view key, float value);
+  static void SetString(std::string_view key, std::string_view value);
+  static bool HasKey(std::string_view key);
+  static void DeleteKey(std::string_view key);
+  static void DeleteAll();
+  // Saves now when something changed.
+  static bool Save();
+  static bool Flush() { return Save(); }
+  // Flushes and forgets the open store; the next call reads the file again (a restart, for tests).
+  static void Close();
+  static PreferenceStore& Store();
+};
+
+}  // namespace engine

@@ -1,0 +1,306 @@
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/io/io.h"
+
+namespace engine {
+namespace {
+
+// Floats are kept as 32-bit floats in the file too, so that 0.1f reads "0.1" rather than its double expansion.
+using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+
+// Anything larger is not a preference file this game wrote.
+constexpr size_t kMaxFileBytes = 16u << 20;
+
+std::string UtcStamp() {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
+// "<file>.damaged-<stamp>", with a counter when two damaged files are set aside within one second.
+std::filesystem::path AsideName(const std::filesystem::path& file) {
+  std::string base = file.string() + ".damaged-" + UtcStamp();
+  std::filesystem::path candidate = base;
+  std::error_code ec;
+  for (int i = 1; std::filesystem::exists(candidate, ec) && i < 1000; ++i) candidate = base + "-" + std::to_string(i);
+  return candidate;
+}
+
+// The parser's message without its tag and without the bytes it last read (they may be anything).
+std::string ParseProblem(std::string_view what) {
+  if (size_t tag = what.find("] "); tag != std::string_view::npos) what.remove_prefix(tag + 2);
+  if (size_t tail = what.find("; last read"); tail != std::string_view::npos) what = what.substr(0, tail);
+  return "not valid JSON: " + std::string(what);
+}
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(file)) {
+  if (!file_.empty()) Load();
+}
+
+void PreferenceStore::Load() {
+  std::string error;
+  bool missing = false;
+  std::optional<std::string> text = ReadFile(file_, &error, &missing);
+  if (!text && missing) return;  // first launch
+
+  std::string problem;
+  Json root;
+  if (!text) {
+    problem = error;
+  } else if (text->size() > kMaxFileBytes) {
+    problem = fmt::format("{} bytes is too large", text->size());
+  } else {
+    try {
+      root = Json::parse(*text);
+      if (!root.is_object()) problem = "the file does not hold a JSON object";
+    } catch (const Json::exception& e) {
+      problem = ParseProblem(e.what());
+    }
+  }
+
+  if (!problem.empty()) {
+    std::filesystem::path aside = AsideName(file_);
+    std::error_code ec;
+    std::filesystem::rename(file_, aside, ec);
+    if (ec) {
+      Log::Warning("The preference file \"{}\" could not be read ({}) nor set aside ({}); the defaults are used",
+                   file_.string(), problem, ec.message());
+    } else {
+      Log::Warning("The preference file \"{}\" could not be read ({}); it was kept as \"{}\" and the defaults are used",
+                   file_.string(), problem, aside.string());
+    }
+    return;
+  }
+
+  int dropped = 0;
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    const Json& v = it.value();
+    if (v.is_number_integer()) {
+      bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+                                         : v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX;
+      if (fits) {
+        values_.emplace(it.key(), static_cast<int>(v.get<std::int64_t>()));
+        continue;
+      }
+    } else if (v.is_number_float()) {
+      float f = v.get<float>();
+      if (std::isfinite(f)) {
+        values_.emplace(it.key(), f);
+        continue;
+      }
+    } else if (v.is_string()) {
+      values_.emplace(it.key(), v.get<std::string>());
+      continue;
+    }
+    ++dropped;
+  }
+  if (dropped > 0) {
+    Log::Warning("The preference file \"{}\" has {} value(s) that are not an integer, a float or a text; they are "
+                 "ignored",
+                 file_.string(), dropped);
+  }
+}
+
+template <class T>
+T PreferenceStore::Get(std::string_view key, T defaultValue) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (const T* v = std::get_if<T>(&it->second)) return *v;
+  return defaultValue;
+}
+
+int PreferenceStore::GetInt(std::string_view key, int defaultValue) const { return Get<int>(key, defaultValue); }
+
+float PreferenceStore::GetFloat(std::string_view key, float defaultValue) const {
+  return Get<float>(key, defaultValue);
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view defaultValue) const {
+  return Get<std::string>(key, std::string(defaultValue));
+}
+
+void PreferenceStore::Put(std::string_view key, Value value) {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) {
+    values_.emplace(std::string(key), std::move(value));
+  } else if (it->second == value) {
+    return;
+  } else {
+    it->second = std::move(value);
+  }
+  dirty_ = true;
+}
+
+void PreferenceStore::SetInt(std::string_view key, int value) { Put(key, value); }
+
+void PreferenceStore::SetFloat(std::string_view key, float value) {
+  if (!std::isfinite(value)) {
+    Log::Warning("The preference \"{}\" was not changed: {} cannot be stored", key, value);
+    return;
+  }
+  Put(key, value);
+}
+
+void PreferenceStore::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+
+bool PreferenceStore::HasKey(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  return values_.find(key) != values_.end();
+}
+
+void PreferenceStore::DeleteKey(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return;
+  values_.erase(it);
+  dirty_ = true;
+}
+
+void PreferenceStore::DeleteAll() {
+  std::lock_guard lock(mutex_);
+  if (values_.empty()) return;
+  values_.clear();
+  dirty_ = true;
+}
+
+bool PreferenceStore::dirty() const {
+  std::lock_guard lock(mutex_);
+  return dirty_;
+}
+
+std::string PreferenceStore::Serialize() const {
+  std::lock_guard lock(mutex_);
+  return SerializeLocked();
+}
+
+std::string PreferenceStore::SerializeLocked() const {
+  Json root = Json::object();
+  for (const auto& entry : values_) {
+    const std::string& key = entry.first;
+    std::visit([&](const auto& v) { root[key] = v; }, entry.second);
+  }
+  // Text that is not valid UTF-8 is written with replacement characters instead of failing the whole save.
+  return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+bool PreferenceStore::Save() {
+  std::lock_guard lock(mutex_);
+  if (!dirty_) return true;
+  std::string error = "the store has no file";
+  if (!file_.empty() && WriteFileAtomically(file_, SerializeLocked(), &error)) {
+    dirty_ = false;
+    failureLogged_ = false;
+    return true;
+  }
+  if (!failureLogged_) {
+    failureLogged_ = true;
+    Log::Error("The preferences could not be saved ({}); they are kept for this session and saved again later",
+               error);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The process's store and its engine hook
+
+namespace {
+
+std::mutex g_facadeMutex;
+PreferenceStore* g_store = nullptr;  // deliberately never freed: it may be used up to the last moment of the process
+Engine* g_hookedEngine = nullptr;
+
+// Saves at the end of each frame in which something changed and once more when the engine shuts down.
+class PreferencesSaver final : public Subsystem {
+ public:
+  void EndOfFrame() override { Save(); }
+  ~PreferencesSaver() override {
+    Save();
+    std::lock_guard lock(g_facadeMutex);
+    g_hookedEngine = nullptr;
+  }
+
+ private:
+  static void Save() {
+    PreferenceStore* store;
+    {
+      std::lock_guard lock(g_facadeMutex);
+      store = g_store;
+    }
+    if (store && store->dirty()) store->Save();
+  }
+};
+
+PreferenceStore& OpenStore() {
+  std::lock_guard lock(g_facadeMutex);
+  if (!g_store) g_store = new PreferenceStore(DataFolder::PathFor(Preferences::kFileName));
+  return *g_store;
+}
+
+// Called on writes: the saver only needs to exist once something may change.
+PreferenceStore& StoreForWriting() {
+  PreferenceStore& store = OpenStore();
+  if (Engine::Exists()) {
+    Engine* engine = &Engine::Current();
+    bool hook;
+    {
+      std::lock_guard lock(g_facadeMutex);
+      hook = g_hookedEngine != engine;
+      if (hook) g_hookedEngine = engine;
+    }
+    if (hook) engine->GetSubsystem<PreferencesSaver>();
+  }
+  return store;
+}
+
+}  // namespace
+
+namespace detail {
+void OnDataFolderChanged() { Preferences::Close(); }
+}  // namespace detail
+
+int Preferences::GetInt(std::string_view key, int defaultValue) { return OpenStore().GetInt(key, defaultValue); }
+float Preferences::GetFloat(std::string_view key, float defaultValue) {
+  return OpenStore().GetFloat(key, defaultValue);
+}
+std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) {
+  return OpenStore().GetString(key, defaultValue);
+}
+void Preferences::SetInt(std::string_view key, int value) { StoreForWriting().SetInt(key, value); }
+void Preferences::SetFloat(std::string_view key, float value) { StoreForWriting().SetFloat(key, value); }
+void Preferences::SetString(std::string_view key, std::string_view value) {
+  StoreForWriting().SetString(key, value);
+}
+bool Preferences::HasKey(std::string_view key) { return OpenStore().HasKey(key); }
+void Preferences::DeleteKey(std::string_view key) { StoreForWriting().DeleteKey(key); }
+void Preferences::DeleteAll() { StoreForWriting().DeleteAll(); }
+bool Preferences::Save() { return OpenStore().Save(); }
+PreferenceStore& Preferences::Store() { return OpenStore(); }
+
+void Preferences::Close() {
+  PreferenceStore* old;
+  {
+    std::lock_guard lock(g_facadeMutex);
+    old = g_store;
+    g_store = nullptr;
+  }
+  if (!old) return;
+  old->Save();
+  delete old;
+}
+
+}  // namespace engine

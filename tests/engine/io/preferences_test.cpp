@@ -1,0 +1,284 @@
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/core.h"
+#include "engine/io/io.h"
+#include "temp_dir.h"
+
+namespace {
+
+using engine::LogCapture;
+using engine::LogLevel;
+using engine::PreferenceStore;
+using engine::Preferences;
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Spit(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::vector<std::filesystem::path> DamagedFiles(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    if (e.path().filename().string().find(".damaged-") != std::string::npos) out.push_back(e.path());
+  }
+  return out;
+}
+
+TEST(PreferenceStore, ValuesAndTypesSurviveARestart) {
+  test::TempDir dir;
+  std::filesystem::path file = dir / "prefs.json";
+  {
+    PreferenceStore store(file);
+    EXPECT_FALSE(store.HasKey("Credits"));
+    EXPECT_EQ(store.GetInt("Credits", 7), 7);
+    store.SetInt("Credits", 1935);
+    store.SetInt("Negative", -2147483647 - 1);
+    store.SetFloat("HighScore", 73.41f);
+    store.SetFloat("Tiny", 0.1f);
+    store.SetString("SelectedPlane", "Plane_3");
+    store.SetString("Odd \"key\"\n", "quote \" backslash \\ é 飛");
+    store.SetInt("Gone", 1);
+    store.DeleteKey("Gone");
+    ASSERT_TRUE(store.Save());
+    EXPECT_FALSE(store.dirty());
+  }
+  PreferenceStore again(file);
+  EXPECT_EQ(again.GetInt("Credits", 0), 1935);
+  EXPECT_EQ(again.GetInt("Negative", 0), -2147483647 - 1);
+  EXPECT_EQ(again.GetFloat("HighScore", 0.0f), 73.41f);
+  EXPECT_EQ(again.GetFloat("Tiny", 0.0f), 0.1f);
+  EXPECT_EQ(again.GetString("SelectedPlane", "Plane_0"), "Plane_3");
+  EXPECT_EQ(again.GetString("Odd \"key\"\n"), "quote \" backslash \\ é 飛");
+  EXPECT_FALSE(again.HasKey("Gone"));
+  EXPECT_EQ(again.GetInt("Gone", 5), 5);
+
+  // A key keeps its type: reading it as another type gives the default.
+  EXPECT_EQ(again.GetFloat("Credits", -1.0f), -1.0f);
+  EXPECT_EQ(again.GetString("Credits", "none"), "none");
+  EXPECT_EQ(again.GetInt("HighScore", -1), -1);
+  EXPECT_EQ(again.GetInt("SelectedPlane", -1), -1);
+
+  // The file is meant to be read by people: plain JSON with short floats.
+  std::string text = Slurp(file);
+  EXPECT_NE(text.find("\"Credits\": 1935"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Tiny\": 0.1"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"HighScore\": 73.41"), std::string::npos) << text;
+
+  // A float that happens to be whole stays a float.
+  again.SetFloat("Whole", 2.0f);
+  again.DeleteAll();
+  EXPECT_FALSE(again.HasKey("Credits"));
+  again.SetFloat("Whole", 2.0f);
+  ASSERT_TRUE(again.Save());
+  PreferenceStore third(file);
+  EXPECT_EQ(third.GetFloat("Whole", 0.0f), 2.0f);
+  EXPECT_EQ(third.GetInt("Whole", 9), 9);
+  EXPECT_FALSE(third.HasKey("Credits"));
+}
+
+TEST(PreferenceStore, ChangesOnlyWhenAValueDiffers) {
+  test::TempDir dir;
+  PreferenceStore store(dir / "prefs.json");
+  EXPECT_FALSE(store.dirty());
+  store.DeleteKey("absent");
+  store.DeleteAll();
+  EXPECT_FALSE(store.dirty());
+  store.SetInt("a", 1);
+  EXPECT_TRUE(store.dirty());
+  ASSERT_TRUE(store.Save());
+  store.SetInt("a", 1);
+  EXPECT_FALSE(store.dirty());
+  store.SetFloat("a", 1.0f);  // same number, other type: a change
+  EXPECT_TRUE(store.dirty());
+}
+
+TEST(PreferenceStore, NonFiniteFloatsAreRefused) {
+  test::TempDir dir;
+  PreferenceStore store(dir / "prefs.json");
+  store.SetFloat("HighScore", 5.0f);
+  LogCapture log;
+  store.SetFloat("HighScore", std::numeric_limits<float>::quiet_NaN());
+  store.SetFloat("HighScore", std::numeric_limits<float>::infinity());
+  EXPECT_EQ(log.CountLevel(LogLevel::Warning), 2);
+  EXPECT_EQ(store.GetFloat("HighScore", 0.0f), 5.0f);
+}
+
+struct Damage {
+  const char* name;
+  std::string contents;  // empty: derived from a valid file cut in half
+};
+
+class DamagedFile : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedFile, IsSetAsideAndTheDefaultsLoad) {
+  test::TempDir dir;
+  std::filesystem::path file = dir / "prefs.json";
+  std::string contents = GetParam().contents;
+  if (contents.empty()) {
+    PreferenceStore store(file);
+    for (int i = 0; i < 20; ++i) store.SetString("key" + std::to_string(i), "value " + std::to_string(i));
+    ASSERT_TRUE(store.Save());
+    std::string full = Slurp(file);
+    contents = full.substr(0, full.size() / 2);
+  }
+  Spit(file, contents);
+
+  LogCapture log;
+  PreferenceStore store(file);
+  EXPECT_EQ(log.CountLevel(LogLevel::Warning), 1);
+  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.CountContaining("could not be read"), 1);
+  EXPECT_FALSE(store.HasKey("key0"));
+  EXPECT_EQ(store.GetInt("Credits", 3), 3);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  // The damaged file is kept, byte for byte, next to where it was.
+  auto damaged = DamagedFiles(dir.path());
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_EQ(Slurp(damaged[0]), contents);
+  EXPECT_EQ(damaged[0].filename().string().rfind("prefs.json.damaged-", 0), 0u);
+
+  // The game goes on and saves a fresh file; the damaged one stays.
+  store.SetInt("Credits", 10);
+  ASSERT_TRUE(store.Save());
+  EXPECT_EQ(PreferenceStore(file).GetInt("Credits", 0), 10);
+  EXPECT_EQ(DamagedFiles(dir.path()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile,
+                         ::testing::Values(Damage{"CutInHalf", ""},
+                                           Damage{"Garbage", std::string("\x89\x01\xff garbage \0 {{{", 16)},
+                                           Damage{"NotAnObject", "[1, 2, 3]"}, Damage{"Null", "null"},
+                                           Damage{"TrailingJunk", "{\"a\": 1} x"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PreferenceStore, AnEmptyFileIsSetAsideToo) {
+  test::TempDir dir;
+  std::filesystem::path file = dir / "prefs.json";
+  Spit(file, "");
+  LogCapture log;
+  PreferenceStore store(file);
+  EXPECT_EQ(log.CountLevel(LogLevel::Warning), 1);
+  EXPECT_EQ(DamagedFiles(dir.path()).size(), 1u);
+}
+
+TEST(PreferenceStore, ValuesOfOtherTypesAreIgnoredAndTheRestIsKept) {
+  test::TempDir dir;
+  std::filesystem::path file = dir / "prefs.json";
+  Spit(file, R"({"Credits": 5, "List": [1], "Big": 10000000000, "Flag": true, "Name": "x", "Score": 1.5})");
+  LogCapture log;
+  PreferenceStore store(file);
+  EXPECT_EQ(log.CountLevel(LogLevel::Warning), 1);
+  EXPECT_EQ(store.GetInt("Credits", 0), 5);
+  EXPECT_EQ(store.GetString("Name"), "x");
+  EXPECT_EQ(store.GetFloat("Score"), 1.5f);
+  EXPECT_FALSE(store.HasKey("List"));
+  EXPECT_FALSE(store.HasKey("Big"));
+  EXPECT_FALSE(store.HasKey("Flag"));
+  EXPECT_TRUE(DamagedFiles(dir.path()).empty());
+}
+
+TEST(PreferenceStore, AFailedSaveKeepsTheChangesAndLogsOnce) {
+  test::TempDir dir;
+  std::filesystem::path folder = dir / "gone";
+  std::filesystem::create_directory(folder);
+  PreferenceStore store(folder / "prefs.json");
+  std::filesystem::remove(folder);
+  store.SetInt("Credits", 4);
+  LogCapture log;
+  EXPECT_FALSE(store.Save());
+  EXPECT_FALSE(store.Save());
+  EXPECT_EQ(log.CountLevel(LogLevel::Error), 1);
+  EXPECT_TRUE(store.dirty());
+  std::filesystem::create_directory(folder);
+  EXPECT_TRUE(store.Save());
+  EXPECT_EQ(PreferenceStore(folder / "prefs.json").GetInt("Credits", 0), 4);
+  EXPECT_FALSE(std::filesystem::exists(folder / "prefs.json.tmp"));
+}
+
+TEST(PreferenceStore, AStoreWithoutAFileLivesInMemory) {
+  PreferenceStore store("");
+  store.SetString("a", "b");
+  EXPECT_EQ(store.GetString("a"), "b");
+  LogCapture log;
+  EXPECT_FALSE(store.Save());
+  EXPECT_EQ(log.CountLevel(LogLevel::Error), 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The process's store
+
+class PreferencesFacade : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::DataFolder::Set(dir_.path()); }
+  void TearDown() override {
+    Preferences::Close();
+    engine::DataFolder::Reset();
+  }
+  std::filesystem::path file() const { return dir_ / Preferences::kFileName; }
+  ino_t Inode() const {
+    struct stat st {};
+    return ::stat(file().c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(PreferencesFacade, SavesAtTheEndOfAFrameWithChangesAndAtTeardown) {
+  {
+    engine::Engine engine;
+    Preferences::SetInt("Credits", 100);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    engine.Frame();
+    EXPECT_EQ(PreferenceStore(file()).GetInt("Credits", 0), 100);
+
+    // A frame without changes leaves the file alone (a save replaces it with a new one).
+    ino_t before = Inode();
+    engine.RunFrames(3);
+    EXPECT_EQ(Inode(), before);
+
+    Preferences::SetString("SelectedPlane", "Plane_2");
+  }  // teardown without another frame
+  EXPECT_EQ(PreferenceStore(file()).GetString("SelectedPlane"), "Plane_2");
+
+  Preferences::Close();  // a restart
+  EXPECT_EQ(Preferences::GetInt("Credits", 0), 100);
+  EXPECT_EQ(Preferences::GetString("SelectedPlane"), "Plane_2");
+}
+
+TEST_F(PreferencesFacade, WorksWithoutAnEngineThroughFlush) {
+  Preferences::SetFloat("HighScore", 12.5f);
+  Preferences::DeleteKey("nothing");
+  EXPECT_TRUE(Preferences::Flush());
+  Preferences::Close();
+  EXPECT_EQ(Preferences::GetFloat("HighScore", 0.0f), 12.5f);
+  EXPECT_TRUE(Preferences::HasKey("HighScore"));
+  Preferences::DeleteAll();
+  Preferences::Close();
+  EXPECT_FALSE(Preferences::HasKey("HighScore"));
+}
+
+TEST_F(PreferencesFacade, ChangingTheDataFolderFlushesAndReopens) {
+  Preferences::SetInt("Credits", 1);
+  test::TempDir other;
+  engine::DataFolder::Set(other.path());
+  EXPECT_EQ(PreferenceStore(file()).GetInt("Credits", 0), 1);
+  EXPECT_FALSE(Preferences::HasKey("Credits"));
+  Preferences::SetInt("Credits", 2);
+  EXPECT_TRUE(Preferences::Save());
+  EXPECT_EQ(PreferenceStore(other / Preferences::kFileName).GetInt("Credits", 0), 2);
+  EXPECT_EQ(PreferenceStore(file()).GetInt("Credits", 0), 1);
+}
+
+}  // namespace
