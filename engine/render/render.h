@@ -136,9 +136,9 @@ class Texture {
   uint64_t id_ = 0;
   uint64_t version_ = 1;
   std::vector<Color32> pixels_;
-  mutable uint32_t gpuName_ = 0;
-  mutable uint64_t gpuVersion_ = 0;
-  mutable int gpuWidth_ = 0, gpuHeight_ = 0;
+  // The GPU copy: a slot in the device's texture table, valid while the device generation matches.
+  mutable uint32_t gpuSlot_ = 0;
+  mutable uint32_t gpuGeneration_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -217,7 +217,9 @@ class Mesh {
   bool dynamic_ = false;
   uint64_t id_;
   uint64_t version_ = 1;
-  mutable uint32_t gpuMesh_ = 0;  // slot in the device's mesh table (0: none)
+  // The GPU copy: a slot in the device's mesh table, valid while the device generation matches.
+  mutable uint32_t gpuSlot_ = 0;
+  mutable uint32_t gpuGeneration_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -584,7 +586,6 @@ class ParticleSystem : public Component {
   float time_ = 0.0f;
   float delayLeft_ = 0.0f;
   float emitAccumulator_ = 0.0f;
-  int burstIndex_ = 0;
   uint32_t rng_ = 0;
   bool seeded_ = false;
 };

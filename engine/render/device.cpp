@@ -1,0 +1,1184 @@
+// The GL back end: SDL2 window and context, GPU copies of meshes and textures, the per-camera passes with
+// instanced batches, particle batches, the 2D lists, the scaled final blit and frame read-back.
+#include "engine/render/device.h"
+
+#include <epoxy/gl.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/render_system.h"
+#include "engine/render/shaders.h"
+
+namespace engine::render {
+
+using detail::ShaderKind;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Release queue: GPU copies die with their Mesh/Texture on any thread; the device frees them on the main thread.
+
+namespace {
+struct ReleaseQueue {
+  std::mutex mutex;
+  uint32_t generation = 0;  // of the live device; 0 when there is none
+  std::vector<uint32_t> textures, meshes;
+};
+ReleaseQueue& Releases() {
+  static auto* q = new ReleaseQueue();  // never destroyed: meshes held in statics die after everything else
+  return *q;
+}
+uint32_t gGenerationCounter = 0;
+}  // namespace
+
+namespace detail {
+void ReleaseGpuTexture(uint32_t slot, uint32_t generation) {
+  if (slot == 0) return;
+  auto& q = Releases();
+  std::lock_guard lock(q.mutex);
+  if (generation == q.generation && q.generation != 0) q.textures.push_back(slot);
+}
+void ReleaseGpuMesh(uint32_t slot, uint32_t generation) {
+  if (slot == 0) return;
+  auto& q = Releases();
+  std::lock_guard lock(q.mutex);
+  if (generation == q.generation && q.generation != 0) q.meshes.push_back(slot);
+}
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Program {
+  GLuint id = 0;
+  GLint viewProj = -1, texST = -1, mainTex = -1, color = -1, ambient = -1, lightCount = -1, lightDir = -1,
+        lightColor = -1, cameraPos = -1, time = -1, wave = -1, shallow = -1, foam = -1, spec = -1, screen = -1;
+  uint64_t passStamp = 0;  // the camera pass whose frame uniforms are set
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizeiptr vboBytes = 0, iboBytes = 0;
+  uint64_t version = 0;
+  GLsizei indexCount = 0;
+  bool hasNormal = false, hasUv = false, hasColor = false;
+  bool valid = false;
+  bool used = false;
+};
+
+struct GpuTexture {
+  GLuint name = 0;
+  uint64_t version = 0;
+  int width = 0, height = 0;
+  FilterMode filter = FilterMode::Bilinear;
+  TextureWrapMode wrap = TextureWrapMode::Repeat;
+  bool mips = false;
+  bool used = false;
+};
+
+// 28 floats per instance: the model matrix and the normal matrix (three columns).
+struct InstanceData {
+  float model[16];
+  float normal[12];
+};
+
+struct ParticleVertex {
+  float x, y, z;
+  float u, v;
+  uint8_t r, g, b, a;
+};
+
+struct DrawItem {
+  const Material* material;
+  const Mesh* mesh;
+  Matrix4 model;
+  float distance;
+  int sortingOrder;
+  int layer;
+};
+
+struct Batch {
+  const Material* material;
+  const Mesh* mesh;
+  uint32_t firstInstance;
+  uint32_t instanceCount;
+  int layer;
+};
+
+struct ParticleBatch {
+  const Material* material;
+  uint32_t firstQuad;
+  uint32_t quadCount;
+  int layer;
+};
+
+struct Plane {
+  Vector4 p;
+};
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(math::Clamp01(v) * 255.0f)); }
+
+bool SphereVisible(const Plane (&planes)[6], const Vector3& c, float r) {
+  for (const Plane& pl : planes) {
+    if (glm::dot(Vector3(pl.p), c) + pl.p.w < -r) return false;
+  }
+  return true;
+}
+
+void ExtractPlanes(const Matrix4& m, Plane (&out)[6]) {
+  // Rows of the clip matrix (glm is column-major: m[col][row]).
+  Vector4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]),
+      r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  Vector4 p[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  for (int i = 0; i < 6; ++i) {
+    float len = glm::length(Vector3(p[i]));
+    out[i].p = len > 0 ? p[i] / len : p[i];
+  }
+}
+
+GLuint Compile(GLenum type, const std::string& src, const char* what) {
+  GLuint s = glCreateShader(type);
+  const char* text = src.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[4096];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    Log::Error("render: {} {} shader does not compile: {}", what, type == GL_VERTEX_SHADER ? "vertex" : "fragment",
+               log);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+Program Link(const std::string& vs, const std::string& fs, const char* what) {
+  Program p;
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, what), f = Compile(GL_FRAGMENT_SHADER, fs, what);
+  if (!v || !f) {
+    if (v) glDeleteShader(v);
+    if (f) glDeleteShader(f);
+    return p;
+  }
+  GLuint id = glCreateProgram();
+  glAttachShader(id, v);
+  glAttachShader(id, f);
+  glLinkProgram(id);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[4096];
+    glGetProgramInfoLog(id, sizeof log, nullptr, log);
+    Log::Error("render: {} shader does not link: {}", what, log);
+    glDeleteProgram(id);
+    return p;
+  }
+  p.id = id;
+  auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
+  p.viewProj = loc("u_viewProj");
+  p.texST = loc("u_texST");
+  p.mainTex = loc("u_mainTex");
+  p.color = loc("u_color");
+  p.ambient = loc("u_ambient");
+  p.lightCount = loc("u_lightCount");
+  p.lightDir = loc("u_lightDir");
+  p.lightColor = loc("u_lightColor");
+  p.cameraPos = loc("u_cameraPos");
+  p.time = loc("u_time");
+  p.wave = loc("u_wave");
+  p.shallow = loc("u_shallow");
+  p.foam = loc("u_foam");
+  p.spec = loc("u_spec");
+  p.screen = loc("u_screen");
+  return p;
+}
+
+// Growable GL buffer refilled every frame.
+struct StreamBuffer {
+  GLuint id = 0;
+  GLenum target = GL_ARRAY_BUFFER;
+  GLsizeiptr capacity = 0;
+  void Upload(const void* data, size_t bytes) {
+    if (!id) glGenBuffers(1, &id);
+    glBindBuffer(target, id);
+    auto need = static_cast<GLsizeiptr>(bytes);
+    if (need > capacity) {
+      capacity = std::max<GLsizeiptr>(need, capacity * 2);
+      glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
+    } else {
+      glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);  // orphan: no stall on the previous frame's draws
+    }
+    if (bytes) glBufferSubData(target, 0, need, data);
+  }
+  void Release() {
+    if (id) glDeleteBuffers(1, &id);
+    id = 0;
+    capacity = 0;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+struct Device::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  uint32_t generation = 0;
+  bool fullScreen = false;
+  bool toggleRequested = false;
+  bool gles = false;
+
+  Program programs[static_cast<int>(ShaderKind::Count)];
+  Program ui;
+  GLuint whiteTexture = 0;
+
+  std::vector<GpuMesh> meshes;
+  std::vector<uint32_t> freeMeshes;
+  std::vector<GpuTexture> textures;
+  std::vector<uint32_t> freeTextures;
+
+  GLuint fbo = 0, colorRb = 0, depthRb = 0;
+  int fboWidth = 0, fboHeight = 0;
+  bool frameDrawn = false;
+
+  StreamBuffer instances;
+  StreamBuffer particleVerts;
+  GLuint particleVao = 0;
+  GLuint quadIndices = 0;
+  uint32_t quadIndexCapacity = 0;  // quads
+  StreamBuffer uiVerts{0, GL_ARRAY_BUFFER, 0};
+  StreamBuffer uiIndices{0, GL_ELEMENT_ARRAY_BUFFER, 0};
+  GLuint uiVao = 0;
+
+  // Per-frame scratch (kept to avoid allocations).
+  std::vector<DrawItem> opaque, transparent, additive;
+  std::vector<Batch> batches;
+  std::vector<InstanceData> instanceData;
+  std::vector<ParticleVertex> particleData;
+  std::vector<ParticleBatch> particleBatches;
+  std::vector<const ParticleSystem*> systemScratch;
+  uint64_t passCounter = 0;
+
+  // Current GL state (avoids redundant calls).
+  GLuint boundProgram = 0;
+  int blendState = -1;  // 0 off, 1 alpha, 2 additive
+  int depthWrite = -1;
+  int cullState = -1;
+
+  // Pass state.
+  Matrix4 viewProj{1.0f};
+  Vector3 cameraPos{0.0f};
+  Vector3 cameraRight{1, 0, 0}, cameraUp{0, 1, 0}, cameraForward{0, 0, 1};
+  FrameStats* stats = nullptr;
+
+  static int SDLCALL EventWatch(void* self, SDL_Event* e);
+
+  void ProcessReleases();
+  GpuMesh* Prepare(const Mesh& mesh);
+  GLuint Prepare(const Texture* tex);
+  void EnsureFbo(int w, int h);
+  void EnsureQuadIndices(uint32_t quads);
+  void SetBlend(int mode);
+  void SetDepthWrite(bool on);
+  void SetCull(bool on);
+  void UseProgram(const Program& p);
+  void SetFrameUniforms(Program& p, int layer, RenderSystem& rs);
+  void SetMaterialUniforms(const Program& p, const Material& m);
+  void RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh);
+  void DrawItems(std::vector<DrawItem>& items, RenderSystem& rs);
+  void DrawParticles(RenderSystem& rs, const Camera& cam, bool additive);
+  void DrawList(const DrawList2D& list, int w, int h);
+  void BindInstanceAttributes(GLintptr offset);
+};
+
+int SDLCALL Device::Impl::EventWatch(void* self, SDL_Event* e) {
+  auto* impl = static_cast<Impl*>(self);
+  if (e->type == SDL_KEYDOWN && !e->key.repeat) {
+    bool altEnter = (e->key.keysym.sym == SDLK_RETURN || e->key.keysym.sym == SDLK_KP_ENTER) &&
+                    (e->key.keysym.mod & KMOD_ALT);
+    if (altEnter || e->key.keysym.sym == SDLK_F11) impl->toggleRequested = true;
+  }
+  return 1;
+}
+
+std::unique_ptr<Device> Device::Create(const WindowOptions& options) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Log::Error("render: cannot start SDL video: {}", SDL_GetError());
+    return nullptr;
+  }
+  auto fail = [](const char* what) {
+    Log::Error("render: {}: {}", what, SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  };
+  SDL_GL_ResetAttributes();
+  if (options.gles) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  } else {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  }
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene is drawn into our own frame buffer
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  if (options.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        std::max(options.width, 1), std::max(options.height, 1), flags);
+  if (!window) return fail("cannot open a window");
+  SDL_GLContext ctx = SDL_GL_CreateContext(window);
+  if (!ctx) {
+    SDL_DestroyWindow(window);
+    return fail(options.gles ? "cannot create an OpenGL ES 3.0 context" : "cannot create an OpenGL 3.3 core context");
+  }
+  SDL_GL_MakeCurrent(window, ctx);
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+
+  std::unique_ptr<Device> d(new Device());
+  d->options_ = options;
+  d->gles_ = options.gles;
+  d->impl_ = std::make_unique<Impl>();
+  Impl& im = *d->impl_;
+  im.window = window;
+  im.context = ctx;
+  im.gles = options.gles;
+  im.fullScreen = options.fullScreen;
+  im.generation = ++gGenerationCounter;
+  {
+    auto& q = Releases();
+    std::lock_guard lock(q.mutex);
+    q.generation = im.generation;
+    q.textures.clear();
+    q.meshes.clear();
+  }
+  float ddpi = 0;
+  int display = SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 1.0f) d->dpi_ = ddpi;
+  SDL_AddEventWatch(&Impl::EventWatch, &im);
+
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  Log::Info("render: {} on {}", version ? version : "?", renderer ? renderer : "?");
+
+  // Programs.
+  static const char* kNames[] = {"Unlit/Texture", "Unlit/Color", "Unlit/Transparent", "Lit",
+                                 "Particles/Alpha Blended", "Particles/Additive", "Ocean"};
+  for (int k = 0; k < static_cast<int>(ShaderKind::Count); ++k) {
+    auto kind = static_cast<ShaderKind>(k);
+    im.programs[k] = Link(detail::MeshVertexSource(kind, im.gles), detail::MeshFragmentSource(kind, im.gles), kNames[k]);
+  }
+  im.ui = Link(detail::UiVertexSource(im.gles), detail::UiFragmentSource(im.gles), "2D");
+
+  // A white texel stands in for a missing texture.
+  glGenTextures(1, &im.whiteTexture);
+  glBindTexture(GL_TEXTURE_2D, im.whiteTexture);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  // Particle and 2D vertex layouts.
+  glGenVertexArrays(1, &im.particleVao);
+  glBindVertexArray(im.particleVao);
+  im.particleVerts.Upload(nullptr, 0);
+  glEnableVertexAttribArray(detail::kPosition);
+  glVertexAttribPointer(detail::kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), nullptr);
+  glEnableVertexAttribArray(detail::kUv);
+  glVertexAttribPointer(detail::kUv, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, u)));
+  glEnableVertexAttribArray(detail::kColor);
+  glVertexAttribPointer(detail::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, r)));
+  glGenVertexArrays(1, &im.uiVao);
+  glBindVertexArray(im.uiVao);
+  im.uiVerts.Upload(nullptr, 0);
+  im.uiIndices.Upload(nullptr, 0);
+  glEnableVertexAttribArray(detail::kPosition);
+  glVertexAttribPointer(detail::kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D), nullptr);
+  glEnableVertexAttribArray(detail::kUv);
+  glVertexAttribPointer(detail::kUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
+                        reinterpret_cast<void*>(offsetof(Vertex2D, uv)));
+  glEnableVertexAttribArray(detail::kColor);
+  glVertexAttribPointer(detail::kColor, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
+                        reinterpret_cast<void*>(offsetof(Vertex2D, color)));
+  glBindVertexArray(0);
+
+  glFrontFace(GL_CW);  // clockwise front faces in the engine frame stay clockwise on screen (see render.h)
+  glCullFace(GL_BACK);
+  glDepthFunc(GL_LEQUAL);
+  return d;
+}
+
+Device::~Device() {
+  if (!impl_) return;
+  Impl& im = *impl_;
+  {
+    auto& q = Releases();
+    std::lock_guard lock(q.mutex);
+    q.generation = 0;
+    q.textures.clear();
+    q.meshes.clear();
+  }
+  SDL_DelEventWatch(&Impl::EventWatch, &im);
+  SDL_GL_MakeCurrent(im.window, im.context);
+  for (auto& m : im.meshes) {
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& t : im.textures) {
+    if (t.name) glDeleteTextures(1, &t.name);
+  }
+  for (auto& p : im.programs) {
+    if (p.id) glDeleteProgram(p.id);
+  }
+  if (im.ui.id) glDeleteProgram(im.ui.id);
+  if (im.whiteTexture) glDeleteTextures(1, &im.whiteTexture);
+  if (im.fbo) glDeleteFramebuffers(1, &im.fbo);
+  if (im.colorRb) glDeleteRenderbuffers(1, &im.colorRb);
+  if (im.depthRb) glDeleteRenderbuffers(1, &im.depthRb);
+  im.instances.Release();
+  im.particleVerts.Release();
+  im.uiVerts.Release();
+  im.uiIndices.Release();
+  if (im.quadIndices) glDeleteBuffers(1, &im.quadIndices);
+  if (im.particleVao) glDeleteVertexArrays(1, &im.particleVao);
+  if (im.uiVao) glDeleteVertexArrays(1, &im.uiVao);
+  SDL_GL_DeleteContext(im.context);
+  SDL_DestroyWindow(im.window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Device::PollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT && Engine::Exists()) Engine::Current().Quit();
+  }
+}
+
+int Device::drawableWidth() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return std::max(w, 1);
+}
+
+int Device::drawableHeight() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return std::max(h, 1);
+}
+
+void Device::SetFullScreen(bool fullScreen) {
+  if (impl_->fullScreen == fullScreen) return;
+  if (SDL_SetWindowFullscreen(impl_->window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning("render: cannot switch full screen: {}", SDL_GetError());
+    return;
+  }
+  impl_->fullScreen = fullScreen;
+}
+
+bool Device::fullScreen() const { return impl_->fullScreen; }
+void* Device::window() const { return impl_->window; }
+void* Device::context() const { return impl_->context; }
+
+// ---------------------------------------------------------------------------------------------------------------
+// Resources
+
+void Device::Impl::ProcessReleases() {
+  std::vector<uint32_t> tex, mesh;
+  {
+    auto& q = Releases();
+    std::lock_guard lock(q.mutex);
+    if (q.textures.empty() && q.meshes.empty()) return;
+    tex.swap(q.textures);
+    mesh.swap(q.meshes);
+  }
+  for (uint32_t slot : tex) {
+    GpuTexture& t = textures[slot - 1];
+    if (t.name) glDeleteTextures(1, &t.name);
+    t = GpuTexture{};
+    freeTextures.push_back(slot);
+  }
+  for (uint32_t slot : mesh) {
+    GpuMesh& m = meshes[slot - 1];
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    m = GpuMesh{};
+    freeMeshes.push_back(slot);
+  }
+}
+
+GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
+  if (mesh.gpuGeneration_ != generation || mesh.gpuSlot_ == 0) {
+    uint32_t slot;
+    if (!freeMeshes.empty()) {
+      slot = freeMeshes.back();
+      freeMeshes.pop_back();
+    } else {
+      meshes.emplace_back();
+      slot = static_cast<uint32_t>(meshes.size());
+    }
+    mesh.gpuSlot_ = slot;
+    mesh.gpuGeneration_ = generation;
+    meshes[slot - 1] = GpuMesh{};
+    meshes[slot - 1].used = true;
+  }
+  GpuMesh& g = meshes[mesh.gpuSlot_ - 1];
+  if (g.version == mesh.version()) return g.valid ? &g : nullptr;
+  g.version = mesh.version();
+  g.valid = false;
+
+  const size_t n = mesh.vertices_.size();
+  const auto& tris = mesh.triangles_;
+  size_t indexCount = tris.size() - tris.size() % 3;
+  for (size_t i = 0; i < indexCount; ++i) {
+    if (tris[i] < 0 || static_cast<size_t>(tris[i]) >= n) {
+      Log::Error("render: mesh '{}' has index {} out of range ({} vertices); not drawn", mesh.name, tris[i], n);
+      return nullptr;
+    }
+  }
+  if (n == 0 || indexCount == 0) return nullptr;
+  g.hasNormal = mesh.normals_.size() == n;
+  g.hasUv = mesh.uv_.size() == n;
+  g.hasColor = mesh.colors_.size() == n;
+
+  // Interleaved: position, [normal], [uv], [colour as 4 bytes].
+  size_t stride = 12 + (g.hasNormal ? 12 : 0) + (g.hasUv ? 8 : 0) + (g.hasColor ? 4 : 0);
+  std::vector<uint8_t> data(stride * n);
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t* p = data.data() + i * stride;
+    std::memcpy(p, &mesh.vertices_[i], 12);
+    p += 12;
+    if (g.hasNormal) {
+      std::memcpy(p, &mesh.normals_[i], 12);
+      p += 12;
+    }
+    if (g.hasUv) {
+      std::memcpy(p, &mesh.uv_[i], 8);
+      p += 8;
+    }
+    if (g.hasColor) {
+      const Color& c = mesh.colors_[i];
+      p[0] = ToByte(c.r);
+      p[1] = ToByte(c.g);
+      p[2] = ToByte(c.b);
+      p[3] = ToByte(c.a);
+    }
+  }
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+  }
+  glBindVertexArray(g.vao);
+  GLenum usage = mesh.isDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  auto vbytes = static_cast<GLsizeiptr>(data.size());
+  if (vbytes > g.vboBytes || !mesh.isDynamic()) {
+    glBufferData(GL_ARRAY_BUFFER, vbytes, data.data(), usage);
+    g.vboBytes = vbytes;
+  } else {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, data.data());
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  auto ibytes = static_cast<GLsizeiptr>(indexCount * sizeof(int));
+  if (ibytes > g.iboBytes || !mesh.isDynamic()) {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, tris.data(), usage);
+    g.iboBytes = ibytes;
+  } else {
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, tris.data());
+  }
+  auto s = static_cast<GLsizei>(stride);
+  uintptr_t off = 0;
+  glEnableVertexAttribArray(detail::kPosition);
+  glVertexAttribPointer(detail::kPosition, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(off));
+  off += 12;
+  if (g.hasNormal) {
+    glEnableVertexAttribArray(detail::kNormal);
+    glVertexAttribPointer(detail::kNormal, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(off));
+    off += 12;
+  } else {
+    glDisableVertexAttribArray(detail::kNormal);
+  }
+  if (g.hasUv) {
+    glEnableVertexAttribArray(detail::kUv);
+    glVertexAttribPointer(detail::kUv, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(off));
+    off += 8;
+  } else {
+    glDisableVertexAttribArray(detail::kUv);
+  }
+  if (g.hasColor) {
+    glEnableVertexAttribArray(detail::kColor);
+    glVertexAttribPointer(detail::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(off));
+  } else {
+    glDisableVertexAttribArray(detail::kColor);
+  }
+  for (int i = 0; i < 7; ++i) {
+    glEnableVertexAttribArray(static_cast<GLuint>(detail::kModel0 + i));
+    glVertexAttribDivisor(static_cast<GLuint>(detail::kModel0 + i), 1);
+  }
+  glBindVertexArray(0);
+  g.indexCount = static_cast<GLsizei>(indexCount);
+  g.valid = true;
+  return &g;
+}
+
+GLuint Device::Impl::Prepare(const Texture* tex) {
+  if (!tex) return whiteTexture;
+  if (tex->gpuGeneration_ != generation || tex->gpuSlot_ == 0) {
+    uint32_t slot;
+    if (!freeTextures.empty()) {
+      slot = freeTextures.back();
+      freeTextures.pop_back();
+    } else {
+      textures.emplace_back();
+      slot = static_cast<uint32_t>(textures.size());
+    }
+    tex->gpuSlot_ = slot;
+    tex->gpuGeneration_ = generation;
+    textures[slot - 1] = GpuTexture{};
+    textures[slot - 1].used = true;
+  }
+  GpuTexture& g = textures[tex->gpuSlot_ - 1];
+  bool sameSize = g.name && g.width == tex->width() && g.height == tex->height();
+  if (g.version != tex->version()) {
+    if (!g.name) glGenTextures(1, &g.name);
+    glBindTexture(GL_TEXTURE_2D, g.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (sameSize) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                      tex->pixels32().data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   tex->pixels32().data());
+    }
+    g.width = tex->width();
+    g.height = tex->height();
+    g.version = tex->version();
+    g.mips = tex->mipmaps && tex->filterMode != FilterMode::Point;
+    if (g.mips) glGenerateMipmap(GL_TEXTURE_2D);
+    g.filter = tex->filterMode;
+    g.wrap = tex->wrapMode;
+    GLint mag = tex->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    GLint min = !g.mips ? mag : (tex->filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+    GLint wrap = tex->wrapMode == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  } else if (g.filter != tex->filterMode || g.wrap != tex->wrapMode) {
+    // Sampling settings changed without new pixels.
+    glBindTexture(GL_TEXTURE_2D, g.name);
+    GLint mag = tex->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    GLint min = !g.mips ? mag : (tex->filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+    GLint wrap = tex->wrapMode == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    g.filter = tex->filterMode;
+    g.wrap = tex->wrapMode;
+  }
+  return g.name;
+}
+
+void Device::Impl::EnsureFbo(int w, int h) {
+  if (fbo && fboWidth == w && fboHeight == h) return;
+  if (!fbo) {
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &colorRb);
+    glGenRenderbuffers(1, &depthRb);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    Log::Error("render: the {}x{} frame buffer is incomplete", w, h);
+  }
+  fboWidth = w;
+  fboHeight = h;
+  frameDrawn = false;
+}
+
+void Device::Impl::EnsureQuadIndices(uint32_t quads) {
+  if (quads <= quadIndexCapacity) return;
+  uint32_t cap = std::max<uint32_t>(quads, std::max<uint32_t>(1024, quadIndexCapacity * 2));
+  std::vector<uint32_t> idx(static_cast<size_t>(cap) * 6);
+  for (uint32_t q = 0; q < cap; ++q) {
+    // Corners 0..3 run clockwise as seen by the camera; culling is off for particles anyway.
+    uint32_t b = q * 4;
+    uint32_t* p = &idx[static_cast<size_t>(q) * 6];
+    p[0] = b;
+    p[1] = b + 1;
+    p[2] = b + 2;
+    p[3] = b;
+    p[4] = b + 2;
+    p[5] = b + 3;
+  }
+  if (!quadIndices) glGenBuffers(1, &quadIndices);
+  glBindVertexArray(particleVao);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  quadIndexCapacity = cap;
+}
+
+void Device::Impl::SetBlend(int mode) {
+  if (blendState == mode) return;
+  blendState = mode;
+  if (mode == 0) {
+    glDisable(GL_BLEND);
+    return;
+  }
+  glEnable(GL_BLEND);
+  if (mode == 1) {
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  }
+}
+
+void Device::Impl::SetDepthWrite(bool on) {
+  if (depthWrite == static_cast<int>(on)) return;
+  depthWrite = on;
+  glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void Device::Impl::SetCull(bool on) {
+  if (cullState == static_cast<int>(on)) return;
+  cullState = on;
+  if (on) {
+    glEnable(GL_CULL_FACE);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+}
+
+void Device::Impl::UseProgram(const Program& p) {
+  if (boundProgram == p.id) return;
+  boundProgram = p.id;
+  glUseProgram(p.id);
+}
+
+void Device::Impl::SetFrameUniforms(Program& p, int layer, RenderSystem& rs) {
+  if (p.passStamp != passCounter) {
+    p.passStamp = passCounter;
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(p.cameraPos, 1, &cameraPos[0]);
+    Color amb = RenderSettings::ambientLight() * RenderSettings::ambientIntensity();
+    glUniform3f(p.ambient, amb.r, amb.g, amb.b);
+    glUniform1f(p.time, Time::time());
+    glUniform1i(p.mainTex, 0);
+  }
+  if (p.lightCount < 0) return;
+  // Lights by layer: the few lights of a scene are gathered per batch.
+  Vector3 dirs[4], cols[4];
+  int n = 0;
+  for (Light* l : rs.lights()) {
+    if (n == 4) break;
+    if (!(l->cullingMask & (1u << (layer & 31)))) continue;
+    dirs[n] = math::Normalized(l->direction());
+    cols[n] = Vector3(l->color) * l->intensity;
+    ++n;
+  }
+  glUniform1i(p.lightCount, n);
+  if (n) {
+    glUniform3fv(p.lightDir, n, &dirs[0][0]);
+    glUniform3fv(p.lightColor, n, &cols[0][0]);
+  }
+}
+
+void Device::Impl::SetMaterialUniforms(const Program& p, const Material& m) {
+  Color c = m.color();
+  glUniform4f(p.color, c.r, c.g, c.b, c.a);
+  Vector2 s = m.mainTextureScale(), o = m.mainTextureOffset();
+  glUniform4f(p.texST, s.x, s.y, o.x, o.y);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, Prepare(m.mainTexture().get()));
+  if (p.wave >= 0) {
+    glUniform4f(p.wave, m.GetFloat("_WaveScale"), m.GetFloat("_WaveSpeed"), m.GetFloat("_WaveHeight"), 0.0f);
+    Color sh = m.GetColor("_ShallowColor"), fo = m.GetColor("_FoamColor"), sp = m.GetColor("_SpecColor");
+    glUniform4f(p.shallow, sh.r, sh.g, sh.b, sh.a);
+    glUniform4f(p.foam, fo.r, fo.g, fo.b, fo.a);
+    glUniform4f(p.spec, sp.r, sp.g, sp.b, sp.a);
+  }
+}
+
+void Device::Impl::BindInstanceAttributes(GLintptr offset) {
+  glBindBuffer(GL_ARRAY_BUFFER, instances.id);
+  const GLsizei stride = sizeof(InstanceData);
+  for (int i = 0; i < 4; ++i) {
+    glVertexAttribPointer(static_cast<GLuint>(detail::kModel0 + i), 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offset + i * 16));
+  }
+  for (int i = 0; i < 3; ++i) {
+    glVertexAttribPointer(static_cast<GLuint>(detail::kNormalMatrix0 + i), 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offset + 64 + i * 16));
+  }
+}
+
+namespace {
+bool ShaderCullsBackFaces(ShaderKind k) { return k != ShaderKind::ParticleAlpha && k != ShaderKind::ParticleAdditive; }
+}  // namespace
+
+void Device::Impl::DrawItems(std::vector<DrawItem>& items, RenderSystem& rs) {
+  // Group runs of equal (material, mesh) into instanced draws; the instance data of the run is contiguous.
+  batches.clear();
+  instanceData.clear();
+  for (size_t i = 0; i < items.size();) {
+    size_t j = i;
+    while (j < items.size() && items[j].material == items[i].material && items[j].mesh == items[i].mesh) ++j;
+    Batch b{items[i].material, items[i].mesh, static_cast<uint32_t>(instanceData.size()),
+            static_cast<uint32_t>(j - i), items[i].layer};
+    for (size_t k = i; k < j; ++k) {
+      InstanceData d;
+      std::memcpy(d.model, &items[k].model[0][0], sizeof d.model);
+      glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(items[k].model)));
+      for (int c = 0; c < 3; ++c) {
+        d.normal[c * 4 + 0] = nm[c][0];
+        d.normal[c * 4 + 1] = nm[c][1];
+        d.normal[c * 4 + 2] = nm[c][2];
+        d.normal[c * 4 + 3] = 0.0f;
+      }
+      instanceData.push_back(d);
+    }
+    batches.push_back(b);
+    i = j;
+  }
+  if (batches.empty()) return;
+  instances.Upload(instanceData.data(), instanceData.size() * sizeof(InstanceData));
+  for (const Batch& b : batches) {
+    GpuMesh* g = Prepare(*b.mesh);
+    if (!g) continue;
+    auto kind = static_cast<ShaderKind>(b.material->shader()->index());
+    Program& p = programs[static_cast<int>(kind)];
+    if (!p.id) continue;
+    RenderQueue q = b.material->renderQueue();
+    SetBlend(q == RenderQueue::Opaque ? 0 : (q == RenderQueue::Additive ? 2 : 1));
+    SetDepthWrite(q == RenderQueue::Opaque);
+    SetCull(ShaderCullsBackFaces(kind));
+    UseProgram(p);
+    SetFrameUniforms(p, b.layer, rs);
+    SetMaterialUniforms(p, *b.material);
+    glBindVertexArray(g->vao);
+    if (!g->hasColor) glVertexAttrib4f(detail::kColor, 1, 1, 1, 1);
+    if (!g->hasNormal) glVertexAttrib3f(detail::kNormal, 0, 1, 0);
+    if (!g->hasUv) glVertexAttrib2f(detail::kUv, 0, 0);
+    BindInstanceAttributes(static_cast<GLintptr>(b.firstInstance * sizeof(InstanceData)));
+    glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(b.instanceCount));
+    stats->drawCalls++;
+    stats->batches3D++;
+    stats->triangles += static_cast<long long>(g->indexCount / 3) * b.instanceCount;
+  }
+  glBindVertexArray(0);
+}
+
+void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool additive) {
+  // One batch per material: every system drawn with it goes into one run of quads.
+  particleData.clear();
+  particleBatches.clear();
+  const auto& systems = rs.particleSystems();
+  const uint32_t mask = cam.cullingMask;
+  systemScratch.clear();
+  for (const ParticleSystem* ps : systems) {
+    if (!ps->material || ps->particles().empty()) continue;
+    if (!(mask & (1u << (ps->gameObject().layer & 31)))) continue;
+    if ((ps->material->renderQueue() == RenderQueue::Additive) != additive) continue;
+    systemScratch.push_back(ps);
+  }
+  std::stable_sort(systemScratch.begin(), systemScratch.end(), [](const ParticleSystem* a, const ParticleSystem* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return a->material->id() < b->material->id();
+  });
+  for (const ParticleSystem* ps : systemScratch) {
+    const Material* mat = ps->material.get();
+    if (particleBatches.empty() || particleBatches.back().material != mat) {
+      particleBatches.push_back({mat, static_cast<uint32_t>(particleData.size() / 4), 0, ps->gameObject().layer});
+    }
+    const bool local = ps->simulationSpace == ParticleSpace::Local;
+    const Matrix4 toWorld = local ? ps->transform().localToWorldMatrix() : Matrix4(1.0f);
+    for (const ParticleSystem::Particle& p : ps->particles()) {
+      float t = p.age / p.lifetime;
+      Color c = p.startColor * ps->colorOverLifetime.Evaluate(t);
+      float size = p.startSize * ps->sizeOverLifetime.Evaluate(t);
+      Vector3 pos = local ? Vector3(toWorld * Vector4(p.position, 1.0f)) : p.position;
+      Vector3 right, up;
+      if (ps->lengthScale > 0.0f && glm::dot(p.velocity, p.velocity) > 1e-8f) {
+        Vector3 vel = local ? Vector3(toWorld * Vector4(p.velocity, 0.0f)) : p.velocity;
+        float speed = glm::length(vel);
+        Vector3 axis = vel / speed;
+        Vector3 side = math::Normalized(glm::cross(cameraForward, axis));
+        if (glm::dot(side, side) < 0.5f) side = cameraRight;
+        up = axis * (0.5f * (size + ps->lengthScale * speed));
+        right = side * (0.5f * size);
+      } else {
+        float a = p.rotation * math::kDeg2Rad, ca = std::cos(a), sa = std::sin(a);
+        right = (cameraRight * ca + cameraUp * sa) * (0.5f * size);
+        up = (cameraUp * ca - cameraRight * sa) * (0.5f * size);
+      }
+      ParticleVertex v;
+      v.r = ToByte(c.r);
+      v.g = ToByte(c.g);
+      v.b = ToByte(c.b);
+      v.a = ToByte(c.a);
+      const Vector3 corners[4] = {pos - right - up, pos - right + up, pos + right + up, pos + right - up};
+      const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+      for (int k = 0; k < 4; ++k) {
+        v.x = corners[k].x;
+        v.y = corners[k].y;
+        v.z = corners[k].z;
+        v.u = uvs[k].x;
+        v.v = uvs[k].y;
+        particleData.push_back(v);
+      }
+      particleBatches.back().quadCount++;
+    }
+  }
+  if (particleBatches.empty()) return;
+  EnsureQuadIndices(static_cast<uint32_t>(particleData.size() / 4));
+  glBindVertexArray(particleVao);
+  particleVerts.Upload(particleData.data(), particleData.size() * sizeof(ParticleVertex));
+  // The particle layout has no per-instance matrices: the generic values give identity.
+  glVertexAttrib4f(detail::kModel0 + 0, 1, 0, 0, 0);
+  glVertexAttrib4f(detail::kModel0 + 1, 0, 1, 0, 0);
+  glVertexAttrib4f(detail::kModel0 + 2, 0, 0, 1, 0);
+  glVertexAttrib4f(detail::kModel0 + 3, 0, 0, 0, 1);
+  glVertexAttrib3f(detail::kNormalMatrix0 + 0, 1, 0, 0);
+  glVertexAttrib3f(detail::kNormalMatrix0 + 1, 0, 1, 0);
+  glVertexAttrib3f(detail::kNormalMatrix0 + 2, 0, 0, 1);
+  glVertexAttrib3f(detail::kNormal, 0, 0, -1);
+  for (const ParticleBatch& b : particleBatches) {
+    auto kind = static_cast<ShaderKind>(b.material->shader()->index());
+    Program& p = programs[static_cast<int>(kind)];
+    if (!p.id) continue;
+    RenderQueue q = b.material->renderQueue();
+    SetBlend(q == RenderQueue::Additive ? 2 : 1);
+    SetDepthWrite(false);
+    SetCull(false);
+    UseProgram(p);
+    SetFrameUniforms(p, b.layer, rs);
+    SetMaterialUniforms(p, *b.material);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
+    stats->drawCalls++;
+    stats->particleDraws++;
+    stats->particlesDrawn += static_cast<int>(b.quadCount);
+    stats->triangles += 2LL * b.quadCount;
+  }
+  glBindVertexArray(0);
+}
+
+void Device::Impl::RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh) {
+  Vector4 r = cam.pixelRect();
+  int x = static_cast<int>(std::lround(r.x)), y = static_cast<int>(std::lround(r.y));
+  int w = static_cast<int>(std::lround(r.z)), h = static_cast<int>(std::lround(r.w));
+  w = std::min(w, rw - x);
+  h = std::min(h, rh - y);
+  if (w <= 0 || h <= 0) return;
+  glViewport(x, y, w, h);
+  if (cam.clearFlags != CameraClearFlags::Nothing) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+    SetDepthWrite(true);
+    if (cam.clearFlags == CameraClearFlags::SolidColor) {
+      const Color& c = cam.backgroundColor;
+      glClearColor(c.r, c.g, c.b, c.a);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  ++passCounter;
+  viewProj = cam.viewProjectionMatrix();
+  const Transform& ct = cam.transform();
+  cameraPos = ct.position();
+  Quaternion rot = ct.rotation();
+  cameraRight = rot * Vector3(1, 0, 0);
+  cameraUp = rot * Vector3(0, 1, 0);
+  cameraForward = rot * Vector3(0, 0, 1);
+  Plane planes[6];
+  ExtractPlanes(viewProj, planes);
+
+  opaque.clear();
+  transparent.clear();
+  additive.clear();
+  for (Renderer* rend : rs.renderers()) {
+    auto* mr = dynamic_cast<MeshRenderer*>(rend);
+    if (!mr) continue;
+    const Material* mat = mr->sharedMaterial().get();
+    if (!mat) continue;
+    GameObject& go = mr->gameObject();
+    if (!(cam.cullingMask & (1u << (go.layer & 31)))) continue;
+    auto* filter = go.GetComponent<MeshFilter>();
+    if (!filter || !filter->sharedMesh() || filter->sharedMesh()->vertexCount() == 0) continue;
+    const Mesh* mesh = filter->sharedMesh().get();
+    Matrix4 model = mr->transform().localToWorldMatrix();
+    // Cull by the bounding sphere of the world box.
+    const render::Bounds& lb = mesh->bounds;
+    Vector3 c = Vector3(model * Vector4(lb.center, 1.0f));
+    Vector3 e(0.0f);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) e[i] += std::fabs(model[j][i]) * lb.extents[j];
+    }
+    if (mat->shader()->index() == static_cast<int>(ShaderKind::Ocean)) e.y += 2.0f;  // waves rise above the grid
+    if (!SphereVisible(planes, c, glm::length(e))) continue;
+    DrawItem item{mat, mesh, model, glm::dot(c - cameraPos, cameraForward), mr->sortingOrder, go.layer};
+    switch (mat->renderQueue()) {
+      case RenderQueue::Opaque: opaque.push_back(item); break;
+      case RenderQueue::Transparent: transparent.push_back(item); break;
+      case RenderQueue::Additive: additive.push_back(item); break;
+    }
+    stats->renderersVisible++;
+  }
+  auto byState = [](const DrawItem& a, const DrawItem& b) {
+    int sa = a.material->shader()->index(), sb = b.material->shader()->index();
+    if (sa != sb) return sa < sb;
+    if (a.material->id() != b.material->id()) return a.material->id() < b.material->id();
+    return a.mesh->id() < b.mesh->id();
+  };
+  std::sort(opaque.begin(), opaque.end(), byState);
+  // Far to near; equal states next to each other merge into one batch.
+  std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+    return a.distance > b.distance;
+  });
+  std::sort(additive.begin(), additive.end(), byState);
+
+  glEnable(GL_DEPTH_TEST);
+  DrawItems(opaque, rs);
+  DrawItems(transparent, rs);
+  DrawParticles(rs, cam, false);
+  DrawItems(additive, rs);
+  DrawParticles(rs, cam, true);
+  stats->cameras++;
+}
+
+void Device::Impl::DrawList(const DrawList2D& list, int w, int h) {
+  if (!ui.id || list.empty()) return;
+  glViewport(0, 0, w, h);
+  glDisable(GL_DEPTH_TEST);
+  SetCull(false);
+  SetBlend(1);
+  SetDepthWrite(false);
+  UseProgram(ui);
+  glUniform2f(ui.screen, static_cast<float>(w), static_cast<float>(h));
+  glUniform1i(ui.mainTex, 0);
+  glBindVertexArray(uiVao);
+  uiVerts.Upload(list.vertices().data(), list.vertices().size() * sizeof(Vertex2D));
+  uiIndices.Upload(list.indices().data(), list.indices().size() * sizeof(uint32_t));
+  glActiveTexture(GL_TEXTURE0);
+  for (const DrawList2D::Command& c : list.commands()) {
+    if (c.scissor.enabled()) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(c.scissor.x, c.scissor.y, std::max(c.scissor.width, 0), std::max(c.scissor.height, 0));
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glBindTexture(GL_TEXTURE_2D, Prepare(c.texture.get()));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(c.firstIndex) * sizeof(uint32_t)));
+    stats->drawCalls++;
+    stats->uiDraws++;
+    stats->triangles += c.indexCount / 3;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void Device::RenderFrame(RenderSystem& system) {
+  Impl& im = *impl_;
+  SDL_GL_MakeCurrent(im.window, im.context);
+  if (im.toggleRequested) {
+    im.toggleRequested = false;
+    SetFullScreen(!im.fullScreen);
+  }
+  im.ProcessReleases();
+  FrameStats& stats = system.stats();
+  long long frames = stats.frames;
+  stats = FrameStats{};
+  stats.frames = frames + 1;
+  im.stats = &stats;
+
+  const int rw = Screen::width(), rh = Screen::height();
+  im.EnsureFbo(rw, rh);
+  glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
+  glViewport(0, 0, rw, rh);
+  im.SetDepthWrite(true);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  for (Camera* cam : system.SortedCameras()) im.RenderCamera(*cam, system, rw, rh);
+
+  system.RunOverlays(rw, rh, true, [&](DrawList2D& list) {
+    im.DrawList(list, rw, rh);
+    // A back end may have changed any state: forget what we know.
+    im.boundProgram = 0;
+    im.blendState = im.depthWrite = im.cullState = -1;
+  });
+  // Overlay back ends may have bound their own frame buffer or program.
+  im.boundProgram = 0;
+  im.blendState = im.depthWrite = im.cullState = -1;
+  glUseProgram(0);
+  im.frameDrawn = true;
+
+  // Scale the picture into the window, keeping its aspect.
+  const int ww = drawableWidth(), wh = drawableHeight();
+  float scale = std::min(static_cast<float>(ww) / rw, static_cast<float>(wh) / rh);
+  int dw = static_cast<int>(std::lround(rw * scale)), dh = static_cast<int>(std::lround(rh * scale));
+  int dx = (ww - dw) / 2, dy = (wh - dh) / 2;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, ww, wh);
+  if (dw != ww || dh != wh) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glBlitFramebuffer(0, 0, rw, rh, dx, dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT,
+                    (dw == rw && dh == rh) ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
+  SDL_GL_SwapWindow(im.window);
+}
+
+bool Device::ReadFrame(Texture& out) {
+  Impl& im = *impl_;
+  if (!im.frameDrawn || !im.fbo) return false;
+  SDL_GL_MakeCurrent(im.window, im.context);
+  if (out.width() != im.fboWidth || out.height() != im.fboHeight) out.Resize(im.fboWidth, im.fboHeight);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, im.fboWidth, im.fboHeight, GL_RGBA, GL_UNSIGNED_BYTE, out.mutablePixels32().data());
+  glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
+  for (Color32& p : out.mutablePixels32()) p.a = 255;  // a screenshot is opaque
+  out.Apply();
+  return true;
+}
+
+}  // namespace engine::render

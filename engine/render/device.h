@@ -1,0 +1,46 @@
+// Internal to engine/render: the SDL2 window, the GL 3.3 core / GLES 3.0 context and everything that draws.
+#pragma once
+
+#include <memory>
+
+#include "engine/render/render.h"
+
+namespace engine::render {
+
+class RenderSystem;
+
+class Device {
+ public:
+  // Null (with an error line) when SDL cannot make the window or the context.
+  static std::unique_ptr<Device> Create(const WindowOptions& options);
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  // Draws every camera, then the overlays, into the frame buffer, and shows it in the window.
+  void RenderFrame(RenderSystem& system);
+  // Copies the last drawn frame into `out` (resized to the render size). False before the first frame.
+  bool ReadFrame(Texture& out);
+
+  void PollEvents();
+  int drawableWidth() const;
+  int drawableHeight() const;
+  float dpi() const { return dpi_; }
+  void SetFullScreen(bool fullScreen);
+  bool fullScreen() const;
+  bool honoursFullScreenRequests() const { return options_.honourFullScreenRequests; }
+  void* window() const;
+  void* context() const;
+  bool gles() const { return gles_; }
+
+  struct Impl;
+
+ private:
+  Device() = default;
+  WindowOptions options_;
+  float dpi_ = 96.0f;
+  bool gles_ = false;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,122 @@
+// Internal to engine/render: the subsystem that keeps the render components of the running engine, simulates
+// particles, runs the overlays and captures, and drives the GL device when a window is open.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/render.h"
+
+namespace engine::render {
+
+namespace detail {
+
+// The built-in shader programs (Shader::index()).
+enum class ShaderKind : int {
+  UnlitTexture = 0,
+  UnlitColor,
+  UnlitTransparent,
+  Lit,
+  ParticleAlpha,
+  ParticleAdditive,
+  Ocean,
+  Count
+};
+
+// GPU copies are released from any thread; the device frees them on the main thread at the next frame.
+void ReleaseGpuTexture(uint32_t slot, uint32_t generation);
+void ReleaseGpuMesh(uint32_t slot, uint32_t generation);
+
+// Screen state shared by Screen, the device and the captures (main thread).
+struct ScreenState {
+  int simulatedWidth = 1280, simulatedHeight = 720;
+  float simulatedDpi = 96.0f;
+  int resolutionWidth = 0, resolutionHeight = 0;  // 0: follow the window
+  bool fullScreen = false;
+  std::filesystem::path captureFolder;
+};
+ScreenState& Screen();
+
+}  // namespace detail
+
+class RenderSystem : public Subsystem {
+ public:
+  RenderSystem();
+  ~RenderSystem() override;
+
+  void BeginFrame() override;
+  void AfterLateUpdate() override;
+  void Render() override;
+  void EndOfFrame() override;
+
+  // Registries (components add themselves while enabled).
+  void Add(Camera* c);
+  void Remove(Camera* c);
+  void Add(Light* l);
+  void Remove(Light* l);
+  void Add(Renderer* r);
+  void Remove(Renderer* r);
+  void Add(ParticleSystem* p);
+  void Remove(ParticleSystem* p);
+
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+  // Enabled cameras sorted by depth, then by the order they were enabled in.
+  const std::vector<Camera*>& SortedCameras();
+  const std::vector<Light*>& lights() const { return lights_; }
+  const std::vector<Renderer*>& renderers() const { return renderers_; }
+  const std::vector<ParticleSystem*>& particleSystems() const { return particles_; }
+
+  // Window and device.
+  bool OpenWindow(const WindowOptions& options);
+  void CloseWindow();
+  Device* device() { return device_.get(); }
+
+  // Overlays.
+  OverlayId AddOverlay(int order, std::function<void(OverlayContext&)> draw);
+  void RemoveOverlay(OverlayId id);
+  // Runs every overlay in order; `flush` draws the list after each one (null when headless).
+  void RunOverlays(int width, int height, bool hasGL, const std::function<void(DrawList2D&)>& flush);
+
+  // Captures.
+  void RequestCapture(std::filesystem::path file);
+  // The last drawn frame (black of the screen size without a device).
+  std::shared_ptr<Texture> ReadFrame();
+
+  FrameStats& stats() { return stats_; }
+
+ private:
+  struct Overlay {
+    OverlayId id;
+    int order;
+    std::shared_ptr<std::function<void(OverlayContext&)>> draw;  // shared: no copy of the callable per frame
+  };
+
+  std::vector<Camera*> cameras_;
+  std::vector<Camera*> sortedCameras_;
+  std::vector<Light*> lights_;
+  std::vector<Renderer*> renderers_;
+  std::vector<ParticleSystem*> particles_;
+  uint64_t cameraOrder_ = 0;
+  bool camerasDirty_ = true;
+
+  std::vector<Overlay> overlays_;
+  OverlayId nextOverlay_ = 1;
+  DrawList2D drawList_;
+
+  std::vector<std::filesystem::path> captures_;
+  FrameStats stats_;
+  std::unique_ptr<Device> device_;
+  bool pollEvents_ = false;
+};
+
+// The running engine's render subsystem, or null when there is no engine or it has none yet.
+RenderSystem* FindRenderSystem();
+// The running engine's render subsystem, created on first use; null when there is no engine.
+RenderSystem* GetRenderSystem();
+
+}  // namespace engine::render

@@ -1,0 +1,188 @@
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include "engine/core/log.h"
+#include "engine/render/render.h"
+#include "engine/render/render_system.h"
+
+namespace engine {
+
+namespace {
+std::atomic<uint64_t> gNextTextureId{1};
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(math::Clamp01(v) * 255.0f)); }
+
+float Wrap01(float v, TextureWrapMode mode) {
+  if (mode == TextureWrapMode::Clamp) return math::Clamp01(v);
+  return v - std::floor(v);
+}
+}  // namespace
+
+Color32 Color32::From(const Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+Texture::Texture(int width, int height)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), id_(gNextTextureId++),
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
+
+Texture::~Texture() { render::detail::ReleaseGpuTexture(gpuSlot_, gpuGeneration_); }
+
+std::shared_ptr<Texture> Texture::Create(int width, int height, Color fill) {
+  auto t = std::make_shared<Texture>(width, height);
+  std::fill(t->pixels_.begin(), t->pixels_.end(), Color32::From(fill));
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::FromPixels(int width, int height, const uint8_t* rgba, size_t byteCount) {
+  if (width < 1 || height < 1 || !rgba || byteCount != static_cast<size_t>(width) * height * 4) {
+    Log::Error("Texture::FromPixels: {}x{} needs {} bytes, got {}", width, height,
+               static_cast<long long>(width) * height * 4, byteCount);
+    return nullptr;
+  }
+  auto t = std::make_shared<Texture>(width, height);
+  std::memcpy(t->pixels_.data(), rgba, byteCount);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::Decode(const uint8_t* bytes, size_t byteCount, std::string_view nameForLog) {
+  if (!bytes || byteCount == 0 || byteCount > static_cast<size_t>(INT32_MAX)) {
+    Log::Error("Texture: cannot decode '{}': no data", nameForLog);
+    return nullptr;
+  }
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* data = stbi_load_from_memory(bytes, static_cast<int>(byteCount), &w, &h, &channels, 4);
+  if (!data) {
+    Log::Error("Texture: cannot decode '{}': {}", nameForLog, stbi_failure_reason() ? stbi_failure_reason() : "?");
+    return nullptr;
+  }
+  auto t = std::make_shared<Texture>(w, h);
+  // Image files store the top row first; textures keep the bottom row first.
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(reinterpret_cast<uint8_t*>(t->pixels_.data()) + row * (h - 1 - y), data + row * y, row);
+  }
+  stbi_image_free(data);
+  t->name = std::string(nameForLog);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Log::Error("Texture: cannot open '{}'", path.string());
+    return nullptr;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto t = Decode(bytes.data(), bytes.size(), path.string());
+  if (t) t->name = path.stem().string();
+  return t;
+}
+
+Color32 Texture::GetPixel32(int x, int y) const {
+  x = math::Clamp(x, 0, width_ - 1);
+  y = math::Clamp(y, 0, height_ - 1);
+  return pixels_[static_cast<size_t>(y) * width_ + x];
+}
+
+void Texture::SetPixel32(int x, int y, Color32 c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  pixels_[static_cast<size_t>(y) * width_ + x] = c;
+}
+
+Color Texture::GetPixel(int x, int y) const { return GetPixel32(x, y).ToColor(); }
+void Texture::SetPixel(int x, int y, const Color& c) { SetPixel32(x, y, Color32::From(c)); }
+
+Color Texture::GetPixelBilinear(float u, float v) const {
+  float fx = Wrap01(u, wrapMode) * width_ - 0.5f;
+  float fy = Wrap01(v, wrapMode) * height_ - 0.5f;
+  int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+  float tx = fx - x0, ty = fy - y0;
+  auto at = [&](int x, int y) {
+    if (wrapMode == TextureWrapMode::Repeat) {
+      x = ((x % width_) + width_) % width_;
+      y = ((y % height_) + height_) % height_;
+    }
+    return GetPixel(x, y);
+  };
+  Color a = at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx;
+  Color b = at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx;
+  return a * (1 - ty) + b * ty;
+}
+
+std::vector<Color> Texture::GetPixels() const {
+  std::vector<Color> out(pixels_.size());
+  for (size_t i = 0; i < pixels_.size(); ++i) out[i] = pixels_[i].ToColor();
+  return out;
+}
+
+void Texture::SetPixels(const std::vector<Color>& pixels) {
+  if (pixels.size() != pixels_.size()) {
+    Log::Error("Texture::SetPixels: '{}' is {}x{} but {} colours were given", name, width_, height_, pixels.size());
+    return;
+  }
+  for (size_t i = 0; i < pixels.size(); ++i) pixels_[i] = Color32::From(pixels[i]);
+}
+
+void Texture::Resize(int width, int height) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+  pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
+  ++version_;
+}
+
+void Texture::Apply(bool updateMipmaps) {
+  if (!updateMipmaps) mipmaps = false;
+  ++version_;
+}
+
+std::vector<uint8_t> Texture::EncodePng() const {
+  std::vector<uint8_t> flipped(pixels_.size() * 4);
+  const size_t row = static_cast<size_t>(width_) * 4;
+  for (int y = 0; y < height_; ++y) {
+    std::memcpy(flipped.data() + row * (height_ - 1 - y), reinterpret_cast<const uint8_t*>(pixels_.data()) + row * y,
+                row);
+  }
+  std::vector<uint8_t> out;
+  auto sink = [](void* ctx, void* data, int size) {
+    auto* v = static_cast<std::vector<uint8_t>*>(ctx);
+    v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  };
+  if (!stbi_write_png_to_func(sink, &out, width_, height_, 4, flipped.data(), static_cast<int>(row))) out.clear();
+  return out;
+}
+
+bool Texture::SavePng(const std::filesystem::path& path) const {
+  std::vector<uint8_t> png = EncodePng();
+  if (png.empty()) {
+    Log::Error("Texture: cannot encode '{}' as PNG", name);
+    return false;
+  }
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  // Written beside the target and renamed, so that a reader polling for the file never sees half of it.
+  std::filesystem::path tmp = path;
+  tmp += ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) {
+      Log::Error("Texture: cannot write '{}'", path.string());
+      std::filesystem::remove(tmp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    Log::Error("Texture: cannot write '{}': {}", path.string(), ec.message());
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace engine
