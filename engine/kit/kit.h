@@ -3,4 +3,5 @@
 #pragma once
 
 #include "engine/kit/pool.h"
+#include "engine/kit/steering.h"
 #include "engine/kit/tween.h"
