@@ -1,0 +1,892 @@
+// Line: polylines with caps and miter, round or bevel joins; the structure build recomputes only stale parts.
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+#include "vellumpaint/internal.h"
+
+namespace VellumPaint {
+
+using namespace detail;
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+inline float Width_At(const std::vector<float>& per, float base, size_t k) {
+  return k < per.size() ? per[k] : base;
+}
+
+}  // namespace
+
+Line::Line(std::string header, std::string name, Mode mode, bool /*canvas*/)
+    : Drawing(Kind::Line, std::move(header), std::move(name), mode) {
+  Initialize();
+}
+
+void Line::Create_Game(std::unique_ptr<Line>& line, const char* name) {
+  if (name == nullptr) return Report_Null_Name(Mode::Game, Kind::Line, "\" Create_Game: ");
+  line = std::make_unique<Line>(Header(Mode::Game, Kind::Line), name, Mode::Game, false);
+}
+
+void Line::Create_Editor(std::unique_ptr<Line>& line, const char* name) {
+  if (name == nullptr) return Report_Null_Name(Mode::Editor, Kind::Line, "\" Create_Editor: ");
+  line = std::make_unique<Line>(Header(Mode::Editor, Kind::Line), name, Mode::Editor, false);
+}
+
+void Line::Recreate(const char* name) {
+  Rename(name, "\" Recreate: ");
+}
+
+void Line::Reset_Kind() {
+  segmentsCaps_ = 0;
+  startCap_.clear();
+  endCap_.clear();
+  caps_ = Buffers{};
+  segmentsRound_ = segmentsBevel_ = 0;
+  miter_.clear();
+  bevel_.clear();
+  last_.clear();
+  correction_.clear();
+  roundBudget_.clear();
+  limit_.clear();
+  angle_.clear();
+  inaccuracy_.clear();
+  bevelTriangles_.clear();
+  round_ = Buffers{};
+  joinsOrientation_.clear();
+  joinsType_.clear();
+  uvOffset_.clear();
+  roundBase_.clear();
+  capsMesh_ = Mesh{};
+  capsMesh_.name = nameCaps_;
+  capsNormals_.clear();
+  capsTangents_.clear();
+}
+
+// ---- setters ----
+
+void Line::Change_UV(int shape, float step, bool correction) {
+  constexpr std::string_view tag = "\" Change_UV: ";
+  if (!Ok(step >= 0.0f, tag, cond::kStep) || !Ok(shape >= 0, tag, cond::kShape)) return;
+  const auto s = static_cast<size_t>(shape);
+  Grow(step_, s + 1, 0.0f);
+  Grow(correction_, s + 1, false);
+  step_[s] = step;
+  correction_[s] = correction;
+  Initialize_UV();
+}
+
+void Line::Change_Caps(int shape, Cap startCap, Cap endCap) {
+  if (!Ok(shape >= 0, "\" Change_Caps: ", cond::kShape)) return;
+  const auto s = static_cast<size_t>(shape);
+  Grow(startCap_, s + 1, Cap::None);
+  Grow(endCap_, s + 1, Cap::None);
+  startCap_[s] = startCap;
+  endCap_[s] = endCap;
+  Initialize_Caps();
+}
+
+void Line::Change_Joins(int shape, bool miter, int round, bool bevel, bool last, float limit, float angle,
+                        float inaccuracy) {
+  constexpr std::string_view tag = "\" Change_Joins: ";
+  if (!Ok(round >= 0, tag, cond::kRound) || !Ok(limit > 0.0f, tag, cond::kLimit) ||
+      !Ok(angle > 0.0f, tag, cond::kAngle) || !Ok(inaccuracy > 0.0f, tag, cond::kInaccuracy) ||
+      !Ok(shape >= 0, tag, cond::kShape))
+    return;
+  const auto s = static_cast<size_t>(shape);
+  Grow(miter_, s + 1, false);
+  Grow(roundBudget_, s + 1, 0);
+  Grow(bevel_, s + 1, false);
+  Grow(last_, s + 1, false);
+  Grow(limit_, s + 1, 0.0f);
+  Grow(angle_, s + 1, 0.0f);
+  Grow(inaccuracy_, s + 1, 0.0f);
+  miter_[s] = miter;
+  roundBudget_[s] = round;
+  bevel_[s] = bevel;
+  last_[s] = last;
+  limit_[s] = limit;
+  angle_[s] = angle;
+  inaccuracy_[s] = inaccuracy;
+  Initialize_Joins();
+}
+
+void Line::Change_Calculations(bool normals, bool tangents) {
+  Calculations("\" Change_Calculations: ", normals, tangents, false);
+}
+
+// ---- generators ----
+
+void Line::Positions_Rectangle(int shape, glm::vec3 position, float length) {
+  constexpr std::string_view tag = "\" Positions_Rectangle: ";
+  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(length > 0.0f, tag, cond::kLength)) return;
+  const auto p = Shape_Rectangle(position, length, length);
+  Store(shape, p);
+}
+void Line::Positions_Rectangle(int shape, glm::vec2 position, float length) {
+  Positions_Rectangle(shape, glm::vec3(position, 0.0f), length);
+}
+void Line::Positions_Rectangle(int shape, glm::vec3 position, float width, float height) {
+  constexpr std::string_view tag = "\" Positions_Rectangle: ";
+  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(width > 0.0f, tag, cond::kWidth) ||
+      !Ok(height > 0.0f, tag, cond::kHeight))
+    return;
+  const auto p = Shape_Rectangle(position, width, height);
+  Store(shape, p);
+}
+void Line::Positions_Rectangle(int shape, glm::vec2 position, float width, float height) {
+  Positions_Rectangle(shape, glm::vec3(position, 0.0f), width, height);
+}
+
+void Line::Positions_Ellipse(int shape, glm::vec3 position, float length, int segments) {
+  constexpr std::string_view tag = "\" Positions_Ellipse: ";
+  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(length > 0.0f, tag, cond::kLength) ||
+      !Ok(segments >= 3, tag, cond::kSegments3))
+    return;
+  const auto p = Shape_Ellipse(position, length, length, segments);
+  Store(shape, p);
+}
+void Line::Positions_Ellipse(int shape, glm::vec2 position, float length, int segments) {
+  Positions_Ellipse(shape, glm::vec3(position, 0.0f), length, segments);
+}
+void Line::Positions_Ellipse(int shape, glm::vec3 position, float width, float height, int segments) {
+  constexpr std::string_view tag = "\" Positions_Ellipse: ";
+  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(width > 0.0f, tag, cond::kWidth) ||
+      !Ok(height > 0.0f, tag, cond::kHeight) || !Ok(segments >= 3, tag, cond::kSegments3))
+    return;
+  const auto p = Shape_Ellipse(position, width, height, segments);
+  Store(shape, p);
+}
+void Line::Positions_Ellipse(int shape, glm::vec2 position, float width, float height, int segments) {
+  Positions_Ellipse(shape, glm::vec3(position, 0.0f), width, height, segments);
+}
+
+void Line::Positions_CatmullRom(int shape, std::span<const glm::vec3> positions, int segments,
+                                bool uniformly) {
+  constexpr std::string_view tag = "\" Positions_CatmullRom: ";
+  const long long n = static_cast<long long>(positions.size());
+  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(n >= 3, tag, cond::kLength3) ||
+      !Ok(segments >= n - 1, tag, "must be \"segments >= positions.Length - 1\""))
+    return;
+  if (uniformly && !Ok(segments % (n - 1) == 0, tag, "must be \"segments % (positions.Length - 1) == 0\""))
+    return;
+  const auto p = Shape_CatmullRom(positions, segments, uniformly);
+  Store(shape, p);
+}
+void Line::Positions_CatmullRom(int shape, std::span<const glm::vec2> positions, int segments,
+                                bool uniformly) {
+  const auto p = ToVector3(positions);
+  Positions_CatmullRom(shape, std::span<const glm::vec3>(p), segments, uniformly);
+}
+
+void Line::Positions_QuadraticBezier(int shape, std::span<const glm::vec3> positions, int segments,
+                                     bool uniformly) {
+  constexpr std::string_view tag = "\" Positions_QuadraticBezier: ";
+  const long long n = static_cast<long long>(positions.size());
+  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(n >= 3, tag, cond::kLength3) ||
+      !Ok((n - 1) % 2 == 0, tag, "must be \"(positions.Length - 1) % 2 == 0\"") ||
+      !Ok(segments >= (n - 1) / 2, tag, "must be \"segments >= (positions.Length - 1) / 2\""))
+    return;
+  if (uniformly &&
+      !Ok(segments % ((n - 1) / 2) == 0, tag, "must be \"segments % ((positions.Length - 1) / 2) == 0\""))
+    return;
+  const auto p = Shape_QuadraticBezier(positions, segments, uniformly);
+  Store(shape, p);
+}
+void Line::Positions_QuadraticBezier(int shape, std::span<const glm::vec2> positions, int segments,
+                                     bool uniformly) {
+  const auto p = ToVector3(positions);
+  Positions_QuadraticBezier(shape, std::span<const glm::vec3>(p), segments, uniformly);
+}
+
+void Line::Positions_CubicBezier(int shape, std::span<const glm::vec3> positions, int segments,
+                                 bool uniformly) {
+  constexpr std::string_view tag = "\" Positions_CubicBezier: ";
+  const long long n = static_cast<long long>(positions.size());
+  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(n >= 4, tag, cond::kLength4) ||
+      !Ok((n - 1) % 3 == 0, tag, "must be \"(positions.Length - 1) % 3 == 0\"") ||
+      !Ok(segments >= (n - 1) / 3, tag, "must be \"segments >= (positions.Length - 1) / 3\""))
+    return;
+  if (uniformly &&
+      !Ok(segments % ((n - 1) / 3) == 0, tag, "must be \"segments % ((positions.Length - 1) / 3) == 0\""))
+    return;
+  const auto p = Shape_CubicBezier(positions, segments, uniformly);
+  Store(shape, p);
+}
+void Line::Positions_CubicBezier(int shape, std::span<const glm::vec2> positions, int segments,
+                                 bool uniformly) {
+  const auto p = ToVector3(positions);
+  Positions_CubicBezier(shape, std::span<const glm::vec3>(p), segments, uniformly);
+}
+
+// ---- caps queries ----
+
+Host* Line::Get_Host_Caps_Game_Canvas() const {
+  if (!Ok(mode_ != Mode::Editor, "\" Get_Host_Caps_Game_Canvas: ", cond::kNotEditor)) return nullptr;
+  return host_.get();
+}
+
+Host* Line::Get_Holder_Caps_Game() const {
+  if (!Ok(mode_ == Mode::Game, "\" Get_Holder_Caps_Game: ", cond::kGame)) return nullptr;
+  return host_.get();
+}
+
+const Mesh* Line::Get_Mesh_Caps_Game_Editor() const {
+  if (!Ok(mode_ != Mode::Canvas, "\" Get_Mesh_Caps_Game_Editor: ", cond::kNotCanvas)) return nullptr;
+  return &capsMesh_;
+}
+
+// ---- structure build ----
+
+bool Line::Generate(std::string_view method, bool billboard, glm::vec3 viewer) {
+  Prepare_Normal(billboard, viewer);
+  Flags& f = flags_;
+  if (f.structureRight) return false;
+  const size_t shapes = real_.size();
+
+  // 1. Segments.
+  if (!f.segmentsMainRight) {
+    size_t n = 0;
+    for (const auto& r : real_)
+      if (!r.empty()) n += r.size() - 1;
+    Resize_Segments(n);
+    joinsOrientation_.resize(shapes);
+    joinsType_.resize(shapes);
+    Grow_Base(shapes);
+    Grow(correction_, shapes, false);
+    Grow(startCap_, shapes, Cap::None);
+    Grow(endCap_, shapes, Cap::None);
+    Grow(miter_, shapes, false);
+    Grow(roundBudget_, shapes, 0);
+    Grow(bevel_, shapes, false);
+    Grow(last_, shapes, false);
+    Grow(limit_, shapes, 0.0f);
+    Grow(angle_, shapes, 0.0f);
+    Grow(inaccuracy_, shapes, 0.0f);
+    uvOffset_.resize(shapes);
+    for (size_t s = 0; s < shapes; ++s) Grow(uvOffset_[s], 2 * real_[s].size(), glm::vec2(0.0f));
+    roundBase_.resize(shapes);
+    f.visualRight = f.mainVerticesRight = f.mainUVRight = f.segmentsCapsRight = f.segmentsJoinsRight = false;
+    f.segmentsMainRight = true;
+  }
+
+  // 2. Visual positions.
+  if (!f.visualRight) Rebuild_Visual();
+
+  // 3. Caps count. Only shapes with a segment carry caps.
+  if (!f.segmentsCapsRight) {
+    size_t n = 0;
+    for (size_t s = 0; s < shapes; ++s) {
+      if (visual_[s].size() < 2) continue;
+      n += (startCap_[s] != Cap::None) + (endCap_[s] != Cap::None);
+    }
+    if (n != segmentsCaps_) {
+      Resize_Quads(caps_, n);
+      segmentsCaps_ = n;
+      pendingCaps_ |= kTriangles | kVertices | kUV | kColors;
+    }
+    if (n > 0) f.capsVerticesRight = f.capsUVRight = f.capsColorsRight = f.mainVerticesRight = false;
+    f.segmentsCapsRight = true;
+  }
+
+  // 4. Join counts. Joins move strip vertices in place, so rebuilding either means rebuilding both; and a
+  // join switch always rebuilds the join buffers, so switched-off joins leave no geometry behind.
+  if (!f.segmentsJoinsRight) {
+    segmentsRound_ = segmentsBevel_ = 0;
+    for (size_t s = 0; s < shapes; ++s) {
+      const size_t pts = visual_[s].size();
+      if (pts == 0) continue;
+      segmentsRound_ += roundBudget_[s];
+      if (bevel_[s]) segmentsBevel_ += static_cast<long long>(pts - 1);
+    }
+    f.joinsRight = false;
+    f.segmentsJoinsRight = true;
+  }
+  if (!f.joinsRight || !f.mainVerticesRight) {
+    f.joinsRight = false;
+    f.mainVerticesRight = false;
+  }
+
+  // 5. Join buffers.
+  if (!f.joinsRight || segmentsMain_ == 0) {
+    f.roundRight = f.roundTrianglesRight = f.roundUVRight = f.roundColorsRight = f.bevelTrianglesRight =
+        false;
+    round_.vertices.clear();
+    round_.triangles.clear();
+    round_.uv.clear();
+    round_.colors.clear();
+    bevelTriangles_.clear();
+    for (size_t s = 0; s < shapes; ++s) {
+      const size_t joins = visual_[s].empty() ? 0 : visual_[s].size() - 1;
+      joinsOrientation_[s].assign(joins, Orientation::None);
+      joinsType_[s].assign(joins, 0);
+      roundBase_[s] = 0;
+    }
+    pendingStrip_ |= kVertices | kTriangles | kUV | kColors;
+  }
+
+  // 6. Per shape.
+  const bool vertices = !f.mainVerticesRight, capVertices = !f.capsVerticesRight;
+  const bool colors = !f.mainColorsRight, joins = !f.joinsRight;
+  if (vertices) pendingStrip_ |= kVertices;
+  if (colors) pendingStrip_ |= kColors;
+  if (!f.mainUVRight) pendingStrip_ |= kUV;
+  if (capVertices) pendingCaps_ |= kVertices;
+  if (!f.capsUVRight) pendingCaps_ |= kUV;
+  if (!f.capsColorsRight) pendingCaps_ |= kColors;
+  size_t seg = 0, cap = 0;
+  for (size_t s = 0; s < shapes; ++s) {
+    const size_t pts = visual_[s].size();
+    if (pts < 2) continue;
+    const bool features = miter_[s] || bevel_[s] || roundBudget_[s] > 0;
+    if (joins) roundBase_[s] = round_.vertices.size();
+    // Joins are rebuilt only together with the vertices (see step 4), so the sweep covers both.
+    if (vertices || colors || !f.mainUVRight)
+      Build_Shape(s, seg, cap, method, vertices, capVertices, colors, joins && features, !f.mainUVRight);
+    if (!f.capsUVRight) Build_Cap_UV(s, seg, cap);
+    if (!f.capsColorsRight) Build_Cap_Colors(s, seg, cap);
+    if (roundBudget_[s] > 0 && (!f.roundUVRight || !f.roundColorsRight))
+      Build_Round_UV_Colors(s, seg, !f.roundUVRight, !f.roundColorsRight);
+    seg += pts - 1;
+    cap += (startCap_[s] != Cap::None) + (endCap_[s] != Cap::None);
+  }
+  return true;
+}
+
+struct Line::JoinContext {
+  glm::vec2* uvo;
+  size_t first;  // uvOffset entries the first segment's start reads
+  Orientation* sides;
+  int* types;
+  bool miter, bevel;
+  float limit, limit2, angle, inaccuracy;
+  long long budget;
+  // Start corners of quad a as they were before the previous join moved them: the edge lines are the same,
+  // and reading them does not wait for the previous join's result.
+  glm::vec3 aStartLeft, aStartRight;
+};
+
+// UV rules of one shape (strip UVs, Part of the structure build): mode, lengths and running offset.
+struct Line::UVContext {
+  glm::vec2* out;
+  const glm::vec2* uvo;
+  const float* length;
+  size_t segs;
+  float step, invStep, total, inv;
+  bool finite, infinite, correction;
+};
+
+// Strip UVs of segment k; `before` is the summed length of the segments before it.
+[[gnu::always_inline]] inline void Line::Write_UV(const UVContext& u, size_t k, float before) {
+  const float L = u.length ? u.length[k] : 0.0f;
+  float us = 0.0f, ue = 1.0f;
+  if (u.finite) {
+    ue = L * u.invStep;
+  } else if (u.infinite) {
+    us = before * u.inv;
+    ue = (before + L) * u.inv;
+  }
+  float u0 = us, u3 = us, u1 = ue, u2 = ue;
+  float v0 = 1.0f, v1 = 1.0f, v2 = 0.0f, v3 = 0.0f;
+  if (u.correction) {
+    const glm::vec2* o = u.uvo;
+    const float D = u.finite ? u.step : u.infinite ? u.total : L;
+    if (D > 0.0f) {
+      const float invD = u.finite ? u.invStep : u.infinite ? u.inv : 1.0f / L;
+      // Segment 0's start reads the entries a closing join writes.
+      const glm::vec2 prevLeft = k == 0 ? o[2 * u.segs] : o[2 * (k - 1)];
+      const glm::vec2 prevRight = k == 0 ? o[2 * u.segs + 1] : o[2 * (k - 1) + 1];
+      u0 -= prevLeft.x * invD;
+      u3 -= prevRight.x * invD;
+      u1 += o[2 * k].x * invD;
+      u2 += o[2 * k + 1].x * invD;
+    }
+    const float insetStart = o[2 * k].y, insetEnd = o[2 * k + 1].y;
+    v0 = 1.0f - insetStart;
+    v1 = 1.0f - insetEnd;
+    v2 = insetEnd;
+    v3 = insetStart;
+  }
+  glm::vec2* t = u.out + 4 * k;
+  t[0] = glm::vec2(u0, v0);
+  t[1] = glm::vec2(u1, v1);
+  t[2] = glm::vec2(u2, v2);
+  t[3] = glm::vec2(u3, v3);
+}
+
+Line::UVContext Line::Prepare_UV(size_t s, size_t seg) {
+  const std::vector<glm::vec3>& vis = visual_[s];
+  UVContext u{};
+  u.segs = vis.size() - 1;
+  u.out = main_.uv.data() + 4 * seg;
+  u.uvo = uvOffset_[s].data();
+  u.step = step_[s];
+  u.correction = correction_[s];
+  u.infinite = std::isinf(u.step);
+  u.finite = !u.infinite && u.step > 0.0f;
+  u.invStep = u.finite ? 1.0f / u.step : 0.0f;
+  if (u.finite || u.infinite || u.correction) {
+    lengths_.resize(u.segs);
+    for (size_t k = 0; k < u.segs; ++k) lengths_[k] = Distance2(vis[k], vis[k + 1]);
+    Sqrt_In_Place(lengths_.data(), u.segs);
+    for (size_t k = 0; k < u.segs; ++k) u.total += lengths_[k];
+    u.length = lengths_.data();
+  }
+  // A shape of zero total length maps every U to 0 instead of dividing by zero.
+  u.inv = u.total > 0.0f ? 1.0f / u.total : 0.0f;
+  return u;
+}
+
+// One shape's stale parts. When its vertices are rebuilt, quads, joins, colours and UVs are made in one sweep
+// (each join needs only the two quads around it, each UV only the joins at its two ends), so the buffers are
+// walked once while they are hot in the cache.
+void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method, bool vertices,
+                       bool capVertices, bool colors, bool joins, bool uv) {
+  const std::vector<glm::vec3>& vis = visual_[s];
+  const size_t pts = vis.size();
+  const size_t segs = pts - 1;
+  const std::vector<glm::vec4>& cPer = colors_[s];
+  const glm::vec4 cBase = color_[s];
+  glm::vec4* col = main_.colors.data() + 4 * seg;
+  UVContext u{};
+  if (uv) u = Prepare_UV(s, seg);
+
+  if (!vertices) {
+    if (colors) {
+      glm::vec4 cA = cPer.empty() ? cBase : cPer[0];
+      for (size_t k = 0; k < segs; ++k) {
+        const glm::vec4 cB = k + 1 < cPer.size() ? cPer[k + 1] : cBase;
+        glm::vec4* q = col + 4 * k;
+        q[0] = cA;
+        q[1] = cB;
+        q[2] = cB;
+        q[3] = cA;
+        cA = cB;
+      }
+    }
+    if (uv) {
+      float before = 0.0f;
+      for (size_t k = 0; k < segs; ++k) {
+        Write_UV(u, k, before);
+        if (u.length) before += u.length[k];
+      }
+    }
+    return;
+  }
+
+  const std::vector<float>& wPer = widths_[s];
+  const float wBase = width_[s];
+  const bool perWidths = !wPer.empty();
+  glm::vec3* out = main_.vertices.data() + 4 * seg;
+  glm::vec2* uvo = uvOffset_[s].data();
+  const bool bb = billboard_;
+  const glm::vec3 viewer = viewer_;
+  const Cap startCap = startCap_[s], endCap = endCap_[s];
+  glm::vec3* capOut = caps_.vertices.data() + 4 * cap;
+  JoinContext c{uvo,
+                2 * segs,
+                joinsOrientation_[s].data(),
+                joinsType_[s].data(),
+                miter_[s],
+                bevel_[s],
+                limit_[s],
+                limit_[s] * limit_[s],
+                angle_[s],
+                inaccuracy_[s],
+                roundBudget_[s],
+                glm::vec3(0.0f),
+                glm::vec3(0.0f)};
+  // The entries the first segment's start reads are written only by a closing join.
+  uvo[2 * segs] = glm::vec2(0.0f);
+  uvo[2 * segs + 1] = glm::vec2(0.0f);
+
+  // Inverse lengths of the plain normals, computed a few lanes at a time.
+  if (!bb) {
+    invLength_.resize(segs);
+    for (size_t k = 0; k < segs; ++k) {
+      const float nx = vis[k].y - vis[k + 1].y, ny = vis[k + 1].x - vis[k].x;
+      invLength_[k] = nx * nx + ny * ny;
+    }
+    Inverse_Sqrt_Or_Zero(invLength_.data(), segs);
+  }
+  const float* invLength = invLength_.data();
+  float wA = perWidths ? Width_At(wPer, wBase, 0) : wBase;
+  glm::vec4 cA = cPer.empty() ? cBase : cPer[0];
+  float before = 0.0f;
+  // Quads stay in registers until the join after them is done; then they are stored.
+  Quad prevQ{}, q{};
+  for (size_t k = 0; k < segs; ++k) {
+    const glm::vec3 a = vis[k], b = vis[k + 1];
+    const float wB = perWidths ? Width_At(wPer, wBase, k + 1) : wBase;
+    glm::vec3 n;
+    if (bb) {
+      n = Safe_Normalize(glm::cross(b - a, viewer - a));
+    } else {
+      // Left-hand perpendicular in the xy-plane.
+      const float inv = invLength[k];
+      n = glm::vec3((a.y - b.y) * inv, (b.x - a.x) * inv, 0.0f);
+    }
+    const glm::vec3 hA = n * (wA * 0.5f), hB = n * (wB * 0.5f);
+    q.v[0] = a + hA;
+    q.v[1] = b + hB;
+    q.v[2] = b - hB;
+    q.v[3] = a - hA;
+    // V inset of the narrower end; the U shifts are written by the joins.
+    uvo[2 * k] = glm::vec2(0.0f, wB > wA ? (wB - wA) / (2.0f * wB) : 0.0f);
+    uvo[2 * k + 1] = glm::vec2(0.0f, wA > wB ? (wA - wB) / (2.0f * wA) : 0.0f);
+    if (capVertices) {
+      // A cap continues the plain quad end by the width at that end.
+      if (k == 0 && startCap != Cap::None) {
+        const glm::vec3 e = a - Safe_Normalize(b - a) * wA;
+        capOut[0] = e + hA;
+        capOut[1] = a + hA;
+        capOut[2] = a - hA;
+        capOut[3] = e - hA;
+      }
+      if (k + 1 == segs && endCap != Cap::None) {
+        const glm::vec3 e = b + Safe_Normalize(b - a) * wB;
+        glm::vec3* cq = capOut + (startCap != Cap::None ? 4 : 0);
+        cq[0] = b + hB;
+        cq[1] = e + hB;
+        cq[2] = e - hB;
+        cq[3] = b - hB;
+      }
+    }
+    if (colors) {
+      const glm::vec4 cB = k + 1 < cPer.size() ? cPer[k + 1] : cBase;
+      glm::vec4* cq = col + 4 * k;
+      cq[0] = cA;
+      cq[1] = cB;
+      cq[2] = cB;
+      cq[3] = cA;
+      cA = cB;
+    }
+    if (k == 0) {
+      c.aStartLeft = q.v[0];
+      c.aStartRight = q.v[3];
+    } else {
+      if (joins)
+        Join(c, prevQ, q, seg + k - 1, seg + k, k - 1, false, vis[k - 1], vis[k], vis[k + 1],
+             perWidths ? Width_At(wPer, wBase, k) : wBase);
+      glm::vec3* dst = out + 4 * (k - 1);
+      dst[0] = prevQ.v[0];
+      dst[1] = prevQ.v[1];
+      dst[2] = prevQ.v[2];
+      dst[3] = prevQ.v[3];
+      if (uv) {
+        Write_UV(u, k - 1, before);
+        if (u.length) before += u.length[k - 1];
+      }
+    }
+    prevQ = q;
+    wA = wB;
+  }
+  {
+    glm::vec3* dst = out + 4 * (segs - 1);
+    dst[0] = prevQ.v[0];
+    dst[1] = prevQ.v[1];
+    dst[2] = prevQ.v[2];
+    dst[3] = prevQ.v[3];
+  }
+  // The closing join links the last quad to the first one, for shapes whose last point repeats the first.
+  const bool closing = joins && last_[s] && pts >= 3;
+  if (closing) {
+    Quad& lastQ = *reinterpret_cast<Quad*>(out + 4 * (segs - 1));
+    Quad& firstQ = *reinterpret_cast<Quad*>(out);
+    Join(c, lastQ, firstQ, seg + segs - 1, seg, segs - 1, true, vis[pts - 2], vis[pts - 1], vis[1],
+         Width_At(wPer, wBase, pts - 1));
+  }
+  if (uv) {
+    Write_UV(u, segs - 1, before);
+    if (closing && segs > 1) Write_UV(u, 0, 0.0f);
+  }
+  if (joins && roundBudget_[s] > 0 && c.budget == 0) {
+    std::string text = "used all \"round[";
+    text += std::to_string(s);
+    text += "]\"";
+    Warn(method, text);
+  }
+}
+
+[[gnu::always_inline]] inline void Line::Join(JoinContext& c, Quad& qa, Quad& qb, size_t a, size_t b,
+                                              size_t j, bool closing, glm::vec3 prev, glm::vec3 p,
+                                              glm::vec3 next, float widthAtP) {
+  // Quad b's start corners before this join moves them: the next join's quad a.
+  const glm::vec3 aStartLeft = c.aStartLeft, aStartRight = c.aStartRight;
+  c.aStartLeft = qb.v[0];
+  c.aStartRight = qb.v[3];
+  const float o = Orientation_Of(prev, p, next);
+  if (o > c.inaccuracy) {
+    Join_Turn<true>(c, qa, qb, a, b, j, closing, aStartLeft, aStartRight, p, widthAtP);
+  } else if (o < -c.inaccuracy) {
+    Join_Turn<false>(c, qa, qb, a, b, j, closing, aStartLeft, aStartRight, p, widthAtP);
+  }
+  // Otherwise straight within the tolerance: no join.
+}
+
+// The corner indices are constants per side, so both quads stay in registers.
+template <bool right>
+[[gnu::always_inline]] inline void Line::Join_Turn(JoinContext& c, Quad& qa, Quad& qb, size_t a, size_t b,
+                                                   size_t j, bool closing, glm::vec3 aStartLeft,
+                                                   glm::vec3 aStartRight, glm::vec3 p, float widthAtP) {
+  const size_t A = 4 * a, B = 4 * b;
+  // Right turns have their inner edges on the right (3 -> 2), left turns on the left (0 -> 1).
+  constexpr size_t aInE = right ? 2 : 1, bInS = right ? 3 : 0, bInE = right ? 2 : 1;
+  constexpr size_t aOutE = right ? 1 : 2, bOutS = right ? 0 : 3, bOutE = right ? 1 : 2;
+  const glm::vec3 aInStart = right ? aStartRight : aStartLeft;
+  const glm::vec3 aOutStart = right ? aStartLeft : aStartRight;
+
+  // Both corner intersections up front: they are independent, so their divisions overlap.
+  const glm::vec3 aIn = qa.v[aInE], bIn = qb.v[bInS], aOut = qa.v[aOutE], bOut = qb.v[bOutS];
+  const float d = Divider_Of(aInStart, aIn, bIn, qb.v[bInE]);
+  const float d2 = c.miter ? Divider_Of(aOutStart, aOut, bOut, qb.v[bOutE]) : 0.0f;
+  if (d == 0.0f) return;
+  const bool outerValid = d2 != 0.0f;
+  float invInner, invOuter;
+  Reciprocal2(d, outerValid ? d2 : 1.0f, invInner, invOuter);
+  const glm::vec3 inner = Intersection_Inv(aInStart, aIn, bIn, qb.v[bInE], invInner);
+  const glm::vec3 outer =
+      outerValid ? Intersection_Inv(aOutStart, aOut, bOut, qb.v[bOutE], invOuter) : glm::vec3(0.0f);
+  const float di2 = Distance2(inner, aIn);
+  const float diB2 = closing ? Distance2(inner, bIn) : di2;
+  if (!(di2 < c.limit2) || !(diB2 < c.limit2)) return;
+  const Orientation side = right ? Orientation::Right : Orientation::Left;
+  glm::vec2* uvo = c.uvo;
+  // U shifts: left side in entry 2j, right side in 2j + 1; a closing join also feeds the first segment's
+  // start.
+  auto shift = [&](float outerA, float innerA, float outerB, float innerB) {
+    uvo[2 * j].x = right ? outerA : innerA;
+    uvo[2 * j + 1].x = right ? innerA : outerA;
+    if (closing) {
+      uvo[c.first].x = right ? outerB : innerB;
+      uvo[c.first + 1].x = right ? innerB : outerB;
+    }
+  };
+  auto record = [&](int type) {
+    c.sides[j] = side;
+    c.types[j] = type;
+  };
+  auto pull_inner = [&] {
+    qa.v[aInE] = inner;
+    qb.v[bInS] = inner;
+  };
+  const auto C = static_cast<std::uint32_t>(B + bInS);
+
+  if (outerValid) {
+    const float dO2 = Distance2(outer, aOut);
+    const float dOB2 = closing ? Distance2(outer, bOut) : dO2;
+    if (dO2 < c.limit2 && dOB2 < c.limit2) {
+      qa.v[aOutE] = outer;
+      qb.v[bOutS] = outer;
+      pull_inner();
+      record(-1);
+      float dO = dO2, di = di2, dOB = dOB2, diB = diB2;
+      Sqrt4(dO, di, dOB, diB);
+      shift(dO, -di, dOB, -diB);
+      return;
+    }
+  }
+
+  // Round or bevel: the slower path, kept out of line so the miter path stays in registers.
+  const int type = Join_Round_Bevel<right>(c, static_cast<std::uint32_t>(A + aOutE), C,
+                                           static_cast<std::uint32_t>(B + bOutS), aOut, bOut, p, widthAtP);
+  if (type != 0) {
+    record(type);
+    pull_inner();
+    float di = di2, diB = diB2, unused0 = 0.0f, unused1 = 0.0f;
+    Sqrt4(di, diB, unused0, unused1);
+    shift(0.0f, -di, 0.0f, -diB);
+  }
+}
+
+// Appends the round fan (or the bevel triangle) of one join; returns the join type recorded: n > 0 arc
+// vertices, -2 bevel, 0 nothing.
+template <bool right>
+[[gnu::noinline]] int Line::Join_Round_Bevel(JoinContext& c, std::uint32_t aOutIndex, std::uint32_t C,
+                                             std::uint32_t bOutIndex, glm::vec3 aOut, glm::vec3 bOut,
+                                             glm::vec3 p, float widthAtP) {
+  if (c.budget > 0) {
+    const glm::vec3 oa = aOut, ob = bOut;
+    const float a1 = std::atan2(oa.y - p.y, oa.x - p.x);
+    float a2 = std::atan2(ob.y - p.y, ob.x - p.x);
+    float turn;
+    if (right) {
+      if (a1 < a2) a2 -= kTwoPi;
+      turn = a1 - a2;
+    } else {
+      if (a2 < a1) a2 += kTwoPi;
+      turn = a2 - a1;
+    }
+    const float angle = c.angle;
+    if (turn >= angle) {
+      // Counted in double so that a tiny angle cannot overflow the arc count.
+      const double cf = std::floor(static_cast<double>(turn) / static_cast<double>(angle));
+      if (static_cast<double>(c.budget) - cf >= 1.0) {
+        const auto n = static_cast<long long>(cf);
+        c.budget -= n;
+        const float r = widthAtP * 0.5f;
+        const auto firstArc = static_cast<std::uint32_t>(main_.vertices.size() + round_.vertices.size());
+        for (long long m = 1; m <= n; ++m) {
+          const float step = static_cast<float>(m) * angle;
+          const float theta = right ? a1 - step : a1 + step;
+          round_.vertices.emplace_back(p.x + r * std::cos(theta), p.y + r * std::sin(theta), p.z);
+        }
+        round_.uv.resize(round_.vertices.size());
+        round_.colors.resize(round_.vertices.size());
+        auto tri = [&](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+          round_.triangles.push_back(x);
+          round_.triangles.push_back(y);
+          round_.triangles.push_back(z);
+        };
+        if (right) {
+          tri(C, aOutIndex, firstArc);
+          for (long long m = 2; m <= n; ++m)
+            tri(C, firstArc + static_cast<std::uint32_t>(m - 2),
+                firstArc + static_cast<std::uint32_t>(m - 1));
+        } else {
+          tri(C, firstArc, aOutIndex);
+          for (long long m = 2; m <= n; ++m)
+            tri(C, firstArc + static_cast<std::uint32_t>(m - 1),
+                firstArc + static_cast<std::uint32_t>(m - 2));
+        }
+        const float lastAngle =
+            right ? a1 - static_cast<float>(n) * angle : a1 + static_cast<float>(n) * angle;
+        const float left = right ? lastAngle - a2 : a2 - lastAngle;
+        if (left > c.inaccuracy) {
+          const auto lastArc = firstArc + static_cast<std::uint32_t>(n - 1);
+          if (right) {
+            tri(C, lastArc, bOutIndex);
+          } else {
+            tri(C, bOutIndex, lastArc);
+          }
+          c.budget -= 1;
+        }
+        return static_cast<int>(n);
+      }
+      c.budget = 0;
+    }
+  }
+
+  if (c.bevel) {
+    bevelTriangles_.push_back(C);
+    bevelTriangles_.push_back(right ? aOutIndex : bOutIndex);
+    bevelTriangles_.push_back(right ? bOutIndex : aOutIndex);
+    return -2;
+  }
+  return 0;
+}
+
+void Line::Build_Cap_UV(size_t s, size_t seg, size_t cap) {
+  (void)seg;
+  const bool correction = correction_[s];
+  const glm::vec2* uvo = uvOffset_[s].data();
+  const size_t segs = visual_[s].size() - 1;
+  glm::vec2* out = caps_.uv.data() + 4 * cap;
+  if (startCap_[s] != Cap::None) {
+    const float uo = startCap_[s] == Cap::Right ? 1.0f : 0.0f;
+    const float i = correction ? uvo[0].y : 0.0f;
+    out[0] = glm::vec2(uo, 1.0f - i);
+    out[1] = glm::vec2(0.5f, 1.0f - i);
+    out[2] = glm::vec2(0.5f, i);
+    out[3] = glm::vec2(uo, i);
+    out += 4;
+  }
+  if (endCap_[s] != Cap::None) {
+    const float uo = endCap_[s] == Cap::Right ? 1.0f : 0.0f;
+    const float i = correction ? uvo[2 * (segs - 1) + 1].y : 0.0f;
+    out[0] = glm::vec2(0.5f, 1.0f - i);
+    out[1] = glm::vec2(uo, 1.0f - i);
+    out[2] = glm::vec2(uo, i);
+    out[3] = glm::vec2(0.5f, i);
+  }
+}
+
+void Line::Build_Cap_Colors(size_t s, size_t seg, size_t cap) {
+  const size_t segs = visual_[s].size() - 1;
+  const glm::vec4* strip = main_.colors.data();
+  glm::vec4* out = caps_.colors.data() + 4 * cap;
+  if (startCap_[s] != Cap::None) {
+    const glm::vec4 left = strip[4 * seg], right = strip[4 * seg + 3];
+    out[0] = out[1] = left;
+    out[2] = out[3] = right;
+    out += 4;
+  }
+  if (endCap_[s] != Cap::None) {
+    const size_t last = seg + segs - 1;
+    const glm::vec4 left = strip[4 * last + 1], right = strip[4 * last + 2];
+    out[0] = out[1] = left;
+    out[2] = out[3] = right;
+  }
+}
+
+void Line::Build_Round_UV_Colors(size_t s, size_t seg, bool uv, bool colors) {
+  const size_t pts = visual_[s].size();
+  const std::vector<int>& types = joinsType_[s];
+  const std::vector<Orientation>& sides = joinsOrientation_[s];
+  size_t v = roundBase_[s];
+  // Interior joins j = 0 .. pts - 3 come first, the closing join (j = pts - 2) last: the order they were
+  // built.
+  for (size_t j = 0; j + 1 < pts && j < types.size(); ++j) {
+    const int c = types[j];
+    if (c <= 0) continue;
+    const bool closing = j + 2 == pts;
+    const size_t a = seg + j, b = closing ? seg : seg + j + 1;
+    const bool right = sides[j] == Orientation::Right;
+    const size_t aOut = right ? 4 * a + 1 : 4 * a + 2;
+    const size_t bOut = right ? 4 * b : 4 * b + 3;
+    for (int m = 1; m <= c; ++m, ++v) {
+      if (v >= round_.vertices.size()) return;
+      const float t = static_cast<float>(m) / static_cast<float>(c + 1);
+      if (uv) {
+        const glm::vec2 ua = main_.uv[aOut], ub = main_.uv[bOut];
+        round_.uv[v] = glm::vec2(ua.x + (ub.x - ua.x) * t, ua.y);
+      }
+      if (colors) {
+        const glm::vec4 ca = main_.colors[aOut];
+        round_.colors[v] = closing ? ca + (main_.colors[bOut] - ca) * t : ca;
+      }
+    }
+  }
+}
+
+void Line::Assemble() {
+  strip_.name = name_;
+  capsMesh_.name = nameCaps_;
+  const std::uint32_t pending = pendingStrip_;
+  // The strip mesh is the strip buffers followed by the join buffers; without joins it is the strip buffers
+  // themselves, and nothing is copied.
+  if (round_.vertices.empty()) {
+    strip_.vertices = main_.vertices;
+    strip_.uv = main_.uv;
+    strip_.colors = main_.colors;
+  } else {
+    strip_.vertices = (pending & kVertices) ? Concat(main_.vertices, round_.vertices, scratchVertices_)
+                                            : std::span<const glm::vec3>(scratchVertices_);
+    strip_.uv =
+        (pending & kUV) ? Concat(main_.uv, round_.uv, scratchUV_) : std::span<const glm::vec2>(scratchUV_);
+    strip_.colors = (pending & kColors) ? Concat(main_.colors, round_.colors, scratchColors_)
+                                        : std::span<const glm::vec4>(scratchColors_);
+  }
+  if (round_.triangles.empty() && bevelTriangles_.empty()) {
+    strip_.triangles = main_.triangles;
+  } else {
+    if (pending & (kTriangles | kVertices)) {
+      scratchTriangles_.resize(main_.triangles.size() + round_.triangles.size() + bevelTriangles_.size());
+      auto it = std::copy(main_.triangles.begin(), main_.triangles.end(), scratchTriangles_.begin());
+      it = std::copy(round_.triangles.begin(), round_.triangles.end(), it);
+      std::copy(bevelTriangles_.begin(), bevelTriangles_.end(), it);
+    }
+    strip_.triangles = scratchTriangles_;
+  }
+  Finish_Mesh(strip_, pending, stripNormals_, stripTangents_);
+
+  capsMesh_.vertices = caps_.vertices;
+  capsMesh_.triangles = caps_.triangles;
+  capsMesh_.uv = caps_.uv;
+  capsMesh_.colors = caps_.colors;
+  Finish_Mesh(capsMesh_, pendingCaps_, capsNormals_, capsTangents_);
+}
+
+}  // namespace VellumPaint

@@ -1,0 +1,642 @@
+// VellumPaint: turns lists of 3D points into triangle meshes for thick polylines (Line), loose segments
+// (Lines) and point sprites (Points), and paints point sprites into CPU images. Pure geometry: no engine, SDL
+// or GL.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+namespace VellumPaint {
+
+// Colours are glm::vec4 (r, g, b, a in 0..1); points are glm::vec3, 2D overloads take glm::vec2 with z = 0.
+// A null name is a null `const char*`.
+
+enum class Mode : std::int32_t { Game = 0, Editor = 1, Texture = 2, Canvas = 3 };
+enum class Orientation : std::int32_t { None = 0, Right = 1, Left = 2 };
+enum class Cap : std::int32_t { None = 0, Right = 1, Left = 2 };
+
+// Which of the three drawing classes an object is; the engine layer's host factory receives it.
+enum class Kind : std::int32_t { Line = 0, Lines = 1, Points = 2 };
+
+enum class Level : std::int32_t { Warning = 0, Error = 1 };
+
+// One line per rejected call (Error) and the round budget message (Warning). Writes to stderr until a sink is
+// set.
+class Log {
+ public:
+  using Sink = std::function<void(Level, std::string_view)>;
+  static void Warning(std::string_view text);
+  static void Error(std::string_view text);
+  // An empty sink restores the stderr default.
+  static void Set_Sink(Sink sink);
+};
+
+// Real time in seconds since start-up, used by the Editor-mode preview timer. Defaults to a steady clock.
+double Real_Time();
+void Set_Clock(std::function<double()> clock);
+
+struct Bounds {
+  glm::vec3 center{0.0f};
+  glm::vec3 extents{0.0f};
+  glm::vec3 Min() const { return center - extents; }
+  glm::vec3 Max() const { return center + extents; }
+  glm::vec3 Size() const { return extents * 2.0f; }
+};
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+
+// A CPU RGBA image with float channels. Pixel (x, y) sits at y * width + x; row 0 is the bottom row, as in a
+// GL texture. Every image has an identity (a copy gets a new one) and a revision that Apply() raises, so the
+// engine layer knows when to upload.
+class Image {
+ public:
+  Image();
+  Image(int width, int height, glm::vec4 fill = glm::vec4(0.0f));
+  Image(const Image& other);
+  Image& operator=(const Image& other);
+  Image(Image&& other) noexcept;
+  Image& operator=(Image&& other) noexcept;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::span<glm::vec4> Pixels() { return pixels_; }
+  std::span<const glm::vec4> Pixels() const { return pixels_; }
+  glm::vec4 Get_Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+  void Set_Pixel(int x, int y, glm::vec4 c) { pixels_[static_cast<size_t>(y) * width_ + x] = c; }
+  void Fill(glm::vec4 c);
+  std::uint64_t Id() const { return id_; }
+  std::uint64_t Revision() const { return revision_; }
+  void Apply() { ++revision_; }
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<glm::vec4> pixels_;
+  std::uint64_t id_;
+  std::uint64_t revision_ = 0;
+};
+
+// Bits of Mesh::changed: the channels the last upload rewrote.
+enum Channel : std::uint32_t {
+  kVertices = 1u << 0,
+  kTriangles = 1u << 1,
+  kUV = 1u << 2,
+  kColors = 1u << 3,
+  kNormals = 1u << 4,
+  kTangents = 1u << 5,
+};
+
+// What an upload hands to the engine: views into the drawing object's own buffers, valid until its next
+// build or upload. Normals and tangents are empty unless switched on with Change_Calculations.
+struct Mesh {
+  std::string name;
+  std::span<const glm::vec3> vertices;
+  std::span<const std::uint32_t> triangles;
+  std::span<const glm::vec2> uv;
+  std::span<const glm::vec4> colors;
+  std::span<const glm::vec3> normals;
+  std::span<const glm::vec4> tangents;
+  Bounds bounds;
+  std::uint32_t changed = 0;
+};
+
+// The engine side of one drawing object (its engine objects, renderers, materials, preview). The core calls
+// it; the engine layer implements it and installs a factory. Without a factory the core runs alone.
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Initialize(): Game mode puts the default material on the strip renderer and none on the caps renderer;
+  // Editor mode sets up the preview.
+  virtual void Reset() {}
+  virtual void Rename(const std::string& /*name*/, const std::string& /*nameCaps*/) {}
+  // Both meshes after a build; caps is null for Points.
+  virtual void Upload(const Mesh& /*strip*/, const Mesh* /*caps*/) {}
+  // Change_Calculations switched a channel off: drop it from the uploaded strip mesh at once.
+  virtual void Clear_Channels(bool /*normals*/, bool /*tangents*/) {}
+  // Editor mode: render both meshes into the preview texture, and draw that texture in the GUI.
+  virtual void Render_Preview(const Mesh& /*strip*/, const Mesh* /*caps*/, const Bounds& /*bounds*/) {}
+  virtual void Draw_Preview(const Rect& /*rect*/) {}
+};
+
+// Called by the constructors of Game- and Editor-mode objects. Destroying the host must destroy the engine
+// objects at once (Destroy and the destructor rely on it).
+using HostFactory =
+    std::function<std::unique_ptr<Host>(Kind, Mode, const std::string& name, const std::string& nameCaps)>;
+void Set_Host_Factory(HostFactory factory);
+
+// Dirty flags: true means that part of the generated data is up to date.
+struct Flags {
+  bool segmentsMainRight = false, visualRight = false, mainVerticesRight = false, mainUVRight = false,
+       mainColorsRight = false, structureRight = false, positionRight = false, renderRight = true,
+       calculationsRight = false;
+  bool capsVerticesRight = true, capsUVRight = true, capsColorsRight = true, segmentsCapsRight = true;
+  bool segmentsJoinsRight = true, joinsRight = true, roundRight = true, roundTrianglesRight = true,
+       roundUVRight = true, roundColorsRight = true, bevelTrianglesRight = true;
+  bool textureRight = false, brushRight = false, imageRight = false;
+};
+
+// Vertices, triangle indices, UVs and colours of one set of quads (or join fans).
+struct Buffers {
+  std::vector<glm::vec3> vertices;
+  std::vector<std::uint32_t> triangles;
+  std::vector<glm::vec2> uv;
+  std::vector<glm::vec4> colors;
+};
+
+template <class T>
+using PerShape = std::vector<std::vector<T>>;
+
+// What Line, Lines and Points share: modes, shape-indexed parameters, dirty flags, log format, queries,
+// draw entry points and the upload.
+class Drawing {
+ public:
+  virtual ~Drawing();
+  Drawing(const Drawing&) = delete;
+  Drawing& operator=(const Drawing&) = delete;
+
+  // Empties the object (positions, parameters, buffers, flags).
+  void Initialize();
+
+  // Positions: Line and Lines need at least 2 (Lines an even count), Points at least 1. Copied into the
+  // object.
+  void Positions(int shape, std::span<const glm::vec3> positions);
+  void Positions(int shape, std::span<const glm::vec2> positions);
+  void Positions(int shape, const std::vector<glm::vec3>& positions) {
+    Positions(shape, std::span(positions));
+  }
+  void Positions(int shape, const std::vector<glm::vec2>& positions) {
+    Positions(shape, std::span(positions));
+  }
+  void Positions_Clear();
+  void Positions_Clear(int shape);
+
+  void Change_Color(int shape, glm::vec4 color);
+  void Change_Color_Positions(int shape, int position, glm::vec4 color);
+  void Change_Width(int shape, float width);
+  void Change_Width_Positions(int shape, int position, float width);
+  void Change_Offset(int shape, glm::vec3 offset);
+  void Change_Offset(int shape, glm::vec2 offset) { Change_Offset(shape, glm::vec3(offset, 0.0f)); }
+  void Change_Offset_Positions(int shape, int position, glm::vec3 offset);
+  void Change_Offset_Positions(int shape, int position, glm::vec2 offset) {
+    Change_Offset_Positions(shape, position, glm::vec3(offset, 0.0f));
+  }
+  void Change_AmbientLight_Editor(glm::vec4 color);
+
+  // Queries. Shape-indexed ones need 0 <= shape < Get_Shapes(); a failed one logs and returns 0 or empty.
+  int Get_Shapes() const { return static_cast<int>(real_.size()); }
+  int Get_Positions(int shape) const;
+  int Get_Segments(int shape) const;
+  std::span<const glm::vec3> Get_Real(int shape) const;
+  const PerShape<glm::vec3>& Get_Real() const { return real_; }
+  std::span<const glm::vec3> Get_Visual(int shape) const;
+  const PerShape<glm::vec3>& Get_Visual() const { return visual_; }
+  const std::string& Get_Name() const { return name_; }
+  Mode Get_Mode() const { return mode_; }
+  Kind Get_Kind() const { return kind_; }
+  const std::string& Get_Header() const { return header_; }
+  // Engine-side objects live in the host (null without a host factory or in Texture/Canvas mode).
+  Host* Get_Host_Game_Canvas() const;
+  Host* Get_Holder_Game() const;
+  const Mesh* Get_Mesh_Game_Editor() const;
+  Host* Get_Light_Editor(int number) const;
+  Host* Get_Host() const { return host_.get(); }
+
+  // Drawing: rebuild what is stale and upload when something changed.
+  void Draw_Game();
+  void Draw_Game(glm::vec3 position);
+  void Draw_Game(glm::vec2 position) { Draw_Game(glm::vec3(position, 0.0f)); }
+  void Draw_Editor();
+  void Draw_Editor(glm::vec3 position);
+  void Draw_Editor(glm::vec2 position) { Draw_Editor(glm::vec3(position, 0.0f)); }
+  void Draw_Editor(float time);
+  void Draw_Editor(glm::vec3 position, float time);
+  void Draw_Editor(glm::vec2 position, float time) { Draw_Editor(glm::vec3(position, 0.0f), time); }
+  void Draw_Editor(glm::vec2 scale, glm::vec2 offset);
+  void Draw_Editor(glm::vec3 position, glm::vec2 scale, glm::vec2 offset);
+  void Draw_Editor(glm::vec2 position, glm::vec2 scale, glm::vec2 offset) {
+    Draw_Editor(glm::vec3(position, 0.0f), scale, offset);
+  }
+  void Draw_Editor(float time, glm::vec2 scale, glm::vec2 offset);
+  void Draw_Editor(glm::vec3 position, float time, glm::vec2 scale, glm::vec2 offset);
+  void Draw_Editor(glm::vec2 position, float time, glm::vec2 scale, glm::vec2 offset) {
+    Draw_Editor(glm::vec3(position, 0.0f), time, scale, offset);
+  }
+  void Draw_Render(float time);
+  void Draw_GUI(glm::vec2 scale, glm::vec2 offset);
+
+  // Flag operations behind the setters (also usable by the engine layer, e.g. after it changed a material).
+  void Initialize_Positions();
+  void Initialize_UV();
+  void Initialize_Offset();
+  void Initialize_Color();
+  void Initialize_Width();
+  void Initialize_Caps();
+  void Initialize_Joins();
+  void Initialize_Material() { flags_.renderRight = false; }
+  void Initialize_Material_Caps() { flags_.renderRight = false; }
+  void Initialize_AmbientLight() { flags_.renderRight = false; }
+  void Initialize_Calculations() { flags_.calculationsRight = false; }
+  void Initialize_Position(glm::vec3 position);
+  void Initialize_Time(float time);
+
+  // Generated data, read-only.
+  const Flags& Get_Flags() const { return flags_; }
+  const Buffers& Get_Main() const { return main_; }
+  const Mesh& Get_Mesh() const { return strip_; }
+  const Bounds& Get_Bounds() const { return bounds_; }
+  int Get_Segments_Main() const { return static_cast<int>(segmentsMain_); }
+  bool Get_Normals() const { return normals_; }
+  bool Get_Tangents() const { return tangents_; }
+  glm::vec4 Get_AmbientLight() const { return ambientLight_; }
+  double Get_Render_Time() const { return renderTime_; }
+  // How many uploads and preview renders happened (a draw with nothing stale does neither).
+  std::uint64_t Get_Uploads() const { return uploads_; }
+  std::uint64_t Get_Renders() const { return renders_; }
+
+  // Per-shape parameters as stored (arrays grow on demand, so they may be shorter than Get_Shapes()).
+  const std::vector<glm::vec4>& Get_Color() const { return color_; }
+  const PerShape<glm::vec4>& Get_Colors() const { return colors_; }
+  const std::vector<float>& Get_Width() const { return width_; }
+  const PerShape<float>& Get_Widths() const { return widths_; }
+  const std::vector<glm::vec3>& Get_Offset() const { return offset_; }
+  const PerShape<glm::vec3>& Get_Offsets() const { return offsets_; }
+  const std::vector<float>& Get_Step() const { return step_; }
+
+  // Joins two (or three) arrays; returns the first itself when the others are empty.
+  template <class T>
+  static std::span<const T> Concat(const std::vector<T>& a, const std::vector<T>& b, std::vector<T>& scratch);
+  static std::vector<glm::vec3> ToVector3(std::span<const glm::vec2> points);
+  // Area-weighted vertex normals (zero where no triangle with area touches a vertex).
+  static void Math_Normals(std::span<const glm::vec3> vertices, std::span<const std::uint32_t> triangles,
+                           std::vector<glm::vec3>& normals);
+  // Lengyel's per-triangle tangent accumulation; w = handedness. Triangles with degenerate UVs add nothing.
+  static void Math_Tangents(std::span<const glm::vec3> vertices, std::span<const std::uint32_t> triangles,
+                            std::span<const glm::vec2> uv, std::span<const glm::vec3> normals,
+                            std::vector<glm::vec4>& tangents);
+
+ protected:
+  Drawing(Kind kind, std::string header, std::string name, Mode mode);
+
+  // header + name + tag + condition, through Log::Error. Returns ok so checks read `if (!Ok(...)) return;`.
+  bool Ok(bool ok, std::string_view tag, std::string_view condition) const;
+  void Report(std::string_view tag, std::string_view condition) const;
+  void Warn(std::string_view tag, std::string_view text) const;
+  void Store(int shape, std::span<const glm::vec3> positions);
+  void Rename(const char* name, std::string_view tag);
+  void Calculations(std::string_view tag, bool normals, bool tangents, bool notTexture);
+  void Grow_Base(size_t shapes);
+  void Resize_Segments(size_t n);
+  void Rebuild_Visual();
+  void Clear_Billboard_Row();
+  void Prepare_Normal(bool billboard, glm::vec3 viewer);
+  bool Draw_Check_Editor(std::string_view tag, float time, glm::vec2 scale);
+  void Editor(bool billboard, glm::vec3 position, float time, glm::vec2 scale, glm::vec2 offset);
+
+  virtual void Reset_Kind() = 0;
+  virtual bool Generate(std::string_view method, bool billboard, glm::vec3 viewer) = 0;
+  // Points the strip (and caps) mesh views at the buffers; returns the channels that changed.
+  virtual void Assemble() = 0;
+  virtual const Mesh* Caps_Mesh() const { return nullptr; }
+  void Upload();
+  void Finish_Mesh(Mesh& mesh, std::uint32_t changed, std::vector<glm::vec3>& normals,
+                   std::vector<glm::vec4>& tangents);
+
+  Kind kind_;
+  Mode mode_;
+  std::string header_;
+  std::string name_;
+  std::string nameCaps_;
+  std::unique_ptr<Host> host_;
+
+  PerShape<glm::vec3> real_, visual_;
+  size_t segmentsMain_ = 0;
+  std::vector<glm::vec4> color_;
+  PerShape<glm::vec4> colors_;
+  std::vector<float> width_;
+  PerShape<float> widths_;
+  Buffers main_;
+  Flags flags_;
+  bool normals_ = false, tangents_ = false;
+  std::vector<float> step_;
+  std::vector<glm::vec3> offset_;
+  PerShape<glm::vec3> offsets_;
+  glm::vec3 position_{0.0f};
+  glm::vec4 ambientLight_{0.2f, 0.2f, 0.2f, 1.0f};
+  double renderTime_ = 0.0;
+  bool hasRender_ = false;
+
+  // Normal of the last build: false = plain (xy-plane), true = billboard towards viewer_.
+  bool billboard_ = false;
+  glm::vec3 viewer_{0.0f};
+
+  // Upload state: channels written since the last upload, per mesh.
+  std::uint32_t pendingStrip_ = ~0u, pendingCaps_ = ~0u;
+  Mesh strip_;
+  Bounds bounds_;
+  std::vector<glm::vec3> stripNormals_;
+  std::vector<glm::vec4> stripTangents_;
+  std::uint64_t uploads_ = 0, renders_ = 0;
+};
+
+// One or more polylines (shapes), each one continuous strip with caps at its ends and miter, round or bevel
+// joins at its corners.
+class Line : public Drawing {
+ public:
+  Line(std::string header, std::string name, Mode mode, bool canvas);
+
+  static void Create_Game(std::unique_ptr<Line>& line, const char* name);
+  static void Create_Editor(std::unique_ptr<Line>& line, const char* name);
+  static void Destroy(std::unique_ptr<Line>& line) { line.reset(); }
+  void Recreate(const char* name);
+
+  void Change_UV(int shape, float step, bool correction);
+  void Change_Caps(int shape, Cap startCap, Cap endCap);
+  void Change_Joins(int shape, bool miter, int round, bool bevel, bool last, float limit, float angle,
+                    float inaccuracy);
+  void Change_Calculations(bool normals, bool tangents);
+
+  // Shape generators (2D overloads use z = 0). Curves: `segments` line segments, segments + 1 points.
+  void Positions_Rectangle(int shape, glm::vec3 position, float length);
+  void Positions_Rectangle(int shape, glm::vec2 position, float length);
+  void Positions_Rectangle(int shape, glm::vec3 position, float width, float height);
+  void Positions_Rectangle(int shape, glm::vec2 position, float width, float height);
+  void Positions_Ellipse(int shape, glm::vec3 position, float length, int segments);
+  void Positions_Ellipse(int shape, glm::vec2 position, float length, int segments);
+  void Positions_Ellipse(int shape, glm::vec3 position, float width, float height, int segments);
+  void Positions_Ellipse(int shape, glm::vec2 position, float width, float height, int segments);
+  void Positions_CatmullRom(int shape, std::span<const glm::vec3> positions, int segments, bool uniformly);
+  void Positions_CatmullRom(int shape, std::span<const glm::vec2> positions, int segments, bool uniformly);
+  void Positions_QuadraticBezier(int shape, std::span<const glm::vec3> positions, int segments,
+                                 bool uniformly);
+  void Positions_QuadraticBezier(int shape, std::span<const glm::vec2> positions, int segments,
+                                 bool uniformly);
+  void Positions_CubicBezier(int shape, std::span<const glm::vec3> positions, int segments, bool uniformly);
+  void Positions_CubicBezier(int shape, std::span<const glm::vec2> positions, int segments, bool uniformly);
+
+  // Point generators and curve evaluators.
+  static std::vector<glm::vec3> Shape_Rectangle(glm::vec3 position, float width, float height);
+  static std::vector<glm::vec3> Shape_Ellipse(glm::vec3 position, float width, float height, int segments);
+  static std::vector<glm::vec3> Shape_CatmullRom(std::span<const glm::vec3> positions, int segments,
+                                                 bool uniformly);
+  static std::vector<glm::vec3> Shape_QuadraticBezier(std::span<const glm::vec3> positions, int segments,
+                                                      bool uniformly);
+  static std::vector<glm::vec3> Shape_CubicBezier(std::span<const glm::vec3> positions, int segments,
+                                                  bool uniformly);
+  static glm::vec3 Math_Bezier(glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, float t);
+  static glm::vec3 Math_Bezier(glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, float t);
+  static glm::vec3 Math_CatmullRom(glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, float t);
+  // 2D tests of the join builder.
+  static float Math_Orientation(glm::vec3 prev, glm::vec3 point, glm::vec3 next);
+  static float Math_Divider(glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, glm::vec3 p4);
+  static glm::vec3 Math_Intersection(glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, glm::vec3 p4, float divider);
+
+  const std::string& Get_Name_Caps() const { return nameCaps_; }
+  Host* Get_Host_Caps_Game_Canvas() const;
+  Host* Get_Holder_Caps_Game() const;
+  const Mesh* Get_Mesh_Caps_Game_Editor() const;
+
+  const Buffers& Get_Caps() const { return caps_; }
+  const Buffers& Get_Round() const { return round_; }
+  const std::vector<std::uint32_t>& Get_Bevel_Triangles() const { return bevelTriangles_; }
+  const Mesh& Get_Mesh_Caps() const { return capsMesh_; }
+  const PerShape<Orientation>& Get_Joins_Orientation() const { return joinsOrientation_; }
+  const PerShape<int>& Get_Joins_Type() const { return joinsType_; }
+  const PerShape<glm::vec2>& Get_UV_Offset() const { return uvOffset_; }
+  int Get_Segments_Caps() const { return static_cast<int>(segmentsCaps_); }
+  long long Get_Segments_Round() const { return segmentsRound_; }
+  long long Get_Segments_Bevel() const { return segmentsBevel_; }
+
+ protected:
+  void Reset_Kind() override;
+  bool Generate(std::string_view method, bool billboard, glm::vec3 viewer) override;
+  void Assemble() override;
+  const Mesh* Caps_Mesh() const override { return &capsMesh_; }
+
+ private:
+  struct JoinContext;
+  struct UVContext;
+  struct Quad {
+    glm::vec3 v[4];
+  };
+  void Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method, bool vertices, bool capVertices,
+                   bool colors, bool joins, bool uv);
+  UVContext Prepare_UV(size_t s, size_t seg);
+  static void Write_UV(const UVContext& u, size_t k, float before);
+  void Join(JoinContext& c, Quad& qa, Quad& qb, size_t a, size_t b, size_t j, bool closing, glm::vec3 prev,
+            glm::vec3 p, glm::vec3 next, float widthAtP);
+  template <bool right>
+  void Join_Turn(JoinContext& c, Quad& qa, Quad& qb, size_t a, size_t b, size_t j, bool closing,
+                 glm::vec3 aStartLeft, glm::vec3 aStartRight, glm::vec3 p, float widthAtP);
+  template <bool right>
+  int Join_Round_Bevel(JoinContext& c, std::uint32_t aOutIndex, std::uint32_t C, std::uint32_t bOutIndex,
+                       glm::vec3 aOut, glm::vec3 bOut, glm::vec3 p, float widthAtP);
+  void Build_Cap_UV(size_t s, size_t seg, size_t cap);
+  void Build_Cap_Colors(size_t s, size_t seg, size_t cap);
+  void Build_Round_UV_Colors(size_t s, size_t seg, bool uv, bool colors);
+
+  size_t segmentsCaps_ = 0;
+  std::vector<Cap> startCap_, endCap_;
+  Buffers caps_;
+  long long segmentsRound_ = 0, segmentsBevel_ = 0;
+  std::vector<bool> miter_, bevel_, last_, correction_;
+  std::vector<int> roundBudget_;
+  std::vector<float> limit_, angle_, inaccuracy_;
+  std::vector<std::uint32_t> bevelTriangles_;
+  Buffers round_;
+  PerShape<Orientation> joinsOrientation_;
+  PerShape<int> joinsType_;
+  PerShape<glm::vec2> uvOffset_;
+  std::vector<size_t> roundBase_;  // first round vertex of each shape
+  std::vector<float> lengths_;     // segment lengths of the shape whose UVs are being built
+  std::vector<float> invLength_;   // inverse lengths of the plain normals of the shape being built
+  Mesh capsMesh_;
+  std::vector<glm::vec3> scratchVertices_, capsNormals_;
+  std::vector<std::uint32_t> scratchTriangles_;
+  std::vector<glm::vec2> scratchUV_;
+  std::vector<glm::vec4> scratchColors_, capsTangents_;
+};
+
+// Sets of separate segments: each pair of positions (2s, 2s + 1) of a shape is its own quad with its own
+// caps.
+class Lines : public Drawing {
+ public:
+  Lines(std::string header, std::string name, Mode mode, bool canvas);
+
+  static void Create_Game(std::unique_ptr<Lines>& lines, const char* name);
+  static void Create_Editor(std::unique_ptr<Lines>& lines, const char* name);
+  static void Destroy(std::unique_ptr<Lines>& lines) { lines.reset(); }
+  void Recreate(const char* name);
+
+  // `step` >= 0 and finite; discards the shape's per-segment steps and corrections.
+  void Change_UV(int shape, float step, bool correction);
+  void Change_UV_Segments(int shape, int segment, float step, bool correction);
+  void Change_Caps(int shape, Cap startCap, Cap endCap);
+  void Change_Caps_Segments(int shape, int segment, Cap startCap, Cap endCap);
+  void Change_Color_Segments(int shape, int segment, glm::vec4 color);
+  void Change_Width_Segments(int shape, int segment, float width);
+  void Change_Offset_Segments(int shape, int segment, glm::vec3 offset);
+  void Change_Offset_Segments(int shape, int segment, glm::vec2 offset) {
+    Change_Offset_Segments(shape, segment, glm::vec3(offset, 0.0f));
+  }
+  void Change_Calculations(bool normals, bool tangents);
+
+  void Positions_Cross(int shape, glm::vec3 position, float length);
+  void Positions_Cross(int shape, glm::vec2 position, float length);
+  void Positions_Cross(int shape, glm::vec3 position, float width, float height);
+  void Positions_Cross(int shape, glm::vec2 position, float width, float height);
+  void Positions_Parallel(int shape, glm::vec3 position, float length);
+  void Positions_Parallel(int shape, glm::vec2 position, float length);
+  void Positions_Parallel(int shape, glm::vec3 position, float width, float height);
+  void Positions_Parallel(int shape, glm::vec2 position, float width, float height);
+  void Positions_Grid(int shape, glm::vec3 position, float length, int counts);
+  void Positions_Grid(int shape, glm::vec2 position, float length, int counts);
+  void Positions_Grid(int shape, glm::vec3 position, float width, float height, int counts);
+  void Positions_Grid(int shape, glm::vec2 position, float width, float height, int counts);
+  void Positions_Grid(int shape, glm::vec3 position, float length, int rows, int columns);
+  void Positions_Grid(int shape, glm::vec2 position, float length, int rows, int columns);
+  void Positions_Grid(int shape, glm::vec3 position, float width, float height, int rows, int columns);
+  void Positions_Grid(int shape, glm::vec2 position, float width, float height, int rows, int columns);
+
+  static std::vector<glm::vec3> Shape_Cross(glm::vec3 position, float width, float height);
+  static std::vector<glm::vec3> Shape_Parallel(glm::vec3 position, float width, float height);
+  static std::vector<glm::vec3> Shape_Grid(glm::vec3 position, float width, float height, int rows,
+                                           int columns);
+
+  const std::string& Get_Name_Caps() const { return nameCaps_; }
+  Host* Get_Host_Caps_Game_Canvas() const;
+  Host* Get_Holder_Caps_Game() const;
+  const Mesh* Get_Mesh_Caps_Game_Editor() const;
+
+  const Buffers& Get_Caps() const { return caps_; }
+  const Mesh& Get_Mesh_Caps() const { return capsMesh_; }
+  int Get_Segments_Caps() const { return static_cast<int>(segmentsCaps_); }
+  const PerShape<float>& Get_UV_Offset_Y() const { return uvOffsetY_; }
+
+ protected:
+  void Reset_Kind() override;
+  bool Generate(std::string_view method, bool billboard, glm::vec3 viewer) override;
+  void Assemble() override;
+  const Mesh* Caps_Mesh() const override { return &capsMesh_; }
+
+ private:
+  Cap Start_Cap(size_t f, size_t s) const;
+  Cap End_Cap(size_t f, size_t s) const;
+
+  PerShape<float> steps_;
+  std::vector<bool> correction_;
+  PerShape<bool> corrections_;
+  size_t segmentsCaps_ = 0;
+  std::vector<Cap> startCap_, endCap_;
+  PerShape<Cap> startCaps_, endCaps_;
+  Buffers caps_;
+  PerShape<float> uvOffsetY_;
+  Mesh capsMesh_;
+  std::vector<glm::vec3> capsNormals_;
+  std::vector<glm::vec4> capsTangents_;
+};
+
+// Point sprites: one square per position. Game and Editor modes build a mesh; Texture mode paints the points
+// (positions in pixels) into an Image with an optional soft brush, image stamp or tiled image.
+class Points : public Drawing {
+ public:
+  Points(std::string header, std::string name, Mode mode, bool canvas);
+
+  static void Create_Game(std::unique_ptr<Points>& points, const char* name);
+  static void Create_Editor(std::unique_ptr<Points>& points, const char* name);
+  static void Create_Texture(std::unique_ptr<Points>& points, const char* name);
+  static void Destroy(std::unique_ptr<Points>& points) { points.reset(); }
+  void Recreate(const char* name);
+
+  void Change_Calculations_NotTexture(bool normals, bool tangents);
+  // The engine layer sets the material on its host when this returns true (false: refused in Texture mode).
+  bool Apply_Material_NotTexture();
+  void Change_UV_NotTexture(int shape, float step);
+  void Change_UV_Segments_NotTexture(int shape, int segment, float step);
+  void Change_Brush_Texture(std::shared_ptr<const Image> brush);
+  void Change_Image_Texture(std::shared_ptr<const Image> image, int size);
+  void Change_Opacity_Texture(int shape, float opacity);
+  void Change_Opacity_Positions_Texture(int shape, int position, float opacity);
+  // Paints every point into `texture` when something changed; returns whether it painted.
+  bool Draw_Texture(Image* texture);
+
+  // Curve generators counted in points (`segments` = points of the result); the ellipse is an open ring.
+  void Positions_Ellipse(int shape, glm::vec3 position, float length, int segments);
+  void Positions_Ellipse(int shape, glm::vec2 position, float length, int segments);
+  void Positions_Ellipse(int shape, glm::vec3 position, float width, float height, int segments);
+  void Positions_Ellipse(int shape, glm::vec2 position, float width, float height, int segments);
+  void Positions_CatmullRom(int shape, std::span<const glm::vec3> positions, int segments, bool uniformly);
+  void Positions_CatmullRom(int shape, std::span<const glm::vec2> positions, int segments, bool uniformly);
+  void Positions_QuadraticBezier(int shape, std::span<const glm::vec3> positions, int segments,
+                                 bool uniformly);
+  void Positions_QuadraticBezier(int shape, std::span<const glm::vec2> positions, int segments,
+                                 bool uniformly);
+  void Positions_CubicBezier(int shape, std::span<const glm::vec3> positions, int segments, bool uniformly);
+  void Positions_CubicBezier(int shape, std::span<const glm::vec2> positions, int segments, bool uniformly);
+
+  static std::vector<glm::vec3> Shape_Ellipse(glm::vec3 position, float width, float height, int segments);
+  static std::vector<glm::vec3> Shape_CatmullRom(std::span<const glm::vec3> positions, int segments,
+                                                 bool uniformly);
+  static std::vector<glm::vec3> Shape_QuadraticBezier(std::span<const glm::vec3> positions, int segments,
+                                                      bool uniformly);
+  static std::vector<glm::vec3> Shape_CubicBezier(std::span<const glm::vec3> positions, int segments,
+                                                  bool uniformly);
+  static float Math_FloatLerpUnclamped(float f1, float f2, float t) { return f1 + (f2 - f1) * t; }
+  static glm::vec4 Math_ColorLerpUnclamped(glm::vec4 c1, glm::vec4 c2, float t) { return c1 + (c2 - c1) * t; }
+  // Bilinear resampling of a square image to length x length values (row-major, row = source y).
+  static std::vector<float> Math_ScaleAlphaBilinear(const Image& texture, int length);
+  static std::vector<glm::vec4> Math_ScaleTextureBilinear(const Image& texture, int length);
+
+  Host* Get_Host_Game_Canvas() const;
+  const Mesh* Get_Mesh_Game_Editor() const;
+
+  const PerShape<float>& Get_Steps() const { return steps_; }
+  const std::vector<float>& Get_Opacity() const { return opacity_; }
+  const PerShape<float>& Get_Opacities() const { return opacities_; }
+  const std::shared_ptr<const Image>& Get_Brush() const { return brush_; }
+  const std::shared_ptr<const Image>& Get_Image() const { return image_; }
+  int Get_Size() const { return size_; }
+  std::uint64_t Get_Paints() const { return paints_; }
+
+ protected:
+  void Reset_Kind() override;
+  bool Generate(std::string_view method, bool billboard, glm::vec3 viewer) override;
+  void Assemble() override;
+
+ private:
+  void Paint(Image& texture);
+
+  PerShape<float> steps_;
+  std::uint64_t textureID_ = 0;
+  std::shared_ptr<const Image> brush_, image_;
+  int size_ = 0;
+  std::vector<float> opacity_;
+  PerShape<float> opacities_;
+  std::vector<float> brushAlpha_;
+  std::vector<glm::vec4> imageColors_;
+  int brushSide_ = -1, imageSide_ = -1;
+  std::uint64_t paints_ = 0;
+};
+
+template <class T>
+std::span<const T> Drawing::Concat(const std::vector<T>& a, const std::vector<T>& b,
+                                   std::vector<T>& scratch) {
+  if (b.empty()) return a;
+  scratch.resize(a.size() + b.size());
+  std::copy(a.begin(), a.end(), scratch.begin());
+  std::copy(b.begin(), b.end(), scratch.begin() + static_cast<std::ptrdiff_t>(a.size()));
+  return scratch;
+}
+
+}  // namespace VellumPaint
