@@ -28,9 +28,11 @@ glm::vec3 Vary(glm::vec3 c, const glm::vec3& at, float amount, uint32_t seed) {
   return glm::clamp(c * (1.0f + amount * h), glm::vec3(0.0f), glm::vec3(1.0f));
 }
 
-// Planar x/z texture coordinates over a unit radius, for models drawn with vertex colours.
+// Planar x/z texture coordinates, [-1.1, 1.1] onto [0, 1], for models drawn with vertex colours.
 MeshBuilder::UvFn PlanarUv() {
-  return [](const glm::vec3& p, const glm::vec3&) { return glm::vec2(p.x * 0.5f + 0.5f, p.z * 0.5f + 0.5f); };
+  return [](const glm::vec3& p, const glm::vec3&) {
+    return glm::clamp(glm::vec2(p.x, p.z) / 2.2f + 0.5f, glm::vec2(0.0f), glm::vec2(1.0f));
+  };
 }
 
 // Consecutive rings of equal size joined by quads; the outward side is away from each ring pair's centre.
@@ -389,9 +391,14 @@ void BuildRadar(MeshBuilder& m) {
     float sag = depth * (r / rim) * (r / rim);
     return Circle(centre + axis * (sag - depth * 0.5f + offset), X, up, r, kSides);
   };
-  std::vector<std::vector<glm::vec3>> front = {bowl(0.0001f, 0.0f), bowl(0.2f, 0.0f), bowl(rim, 0.0f)};
-  std::vector<std::vector<glm::vec3>> back = {bowl(0.0001f, -thick), bowl(0.2f, -thick), bowl(rim, -thick)};
+  std::vector<std::vector<glm::vec3>> front = {bowl(0.08f, 0.0f), bowl(0.22f, 0.0f), bowl(rim, 0.0f)};
+  std::vector<std::vector<glm::vec3>> back = {bowl(0.08f, -thick), bowl(0.22f, -thick), bowl(rim, -thick)};
   glm::vec3 focus = centre + axis * 0.4f, behind = centre - axis * 1.0f;
+  glm::vec3 hubFront = centre - axis * (depth * 0.5f), hubBack = hubFront - axis * thick;
+  m.SetColour(Rgb(0xe6e9ec));
+  for (int k = 0; k < kSides; ++k) m.Tri(hubFront, front[0][size_t(k)], front[0][size_t((k + 1) % kSides)], axis);
+  m.SetColour(Rgb(0xaab0b6));
+  for (int k = 0; k < kSides; ++k) m.Tri(hubBack, back[0][size_t(k)], back[0][size_t((k + 1) % kSides)], -axis);
   m.SetColour(Rgb(0xe6e9ec));
   for (size_t i = 0; i + 1 < front.size(); ++i)
     for (int k = 0; k < kSides; ++k)

@@ -23,6 +23,9 @@ glm::vec2 Centred(const Image& img, glm::vec2 px) {
   return {(px.x / float(img.Width())) * 2.0f - 1.0f, 1.0f - (px.y / float(img.Height())) * 2.0f};
 }
 
+// Fades a soft sprite's alpha to zero before the square's edge, whatever the noise did near it.
+float EdgeWindow(glm::vec2 c) { return 1.0f - Smoothstep(0.82f, 0.99f, glm::length(c)); }
+
 // Colour ramp through evenly spaced stops, t in 0..1.
 Rgba Ramp(std::initializer_list<Rgba> stops, float t) {
   std::vector<Rgba> s(stops);
@@ -44,7 +47,7 @@ Image MuzzleFlash() {
     float core = std::exp(-std::pow(r / 0.2f, 2.0f));
     float heat = Clamp01(body * 0.9f + core);
     Rgba col = Ramp({Hex(0xff6a10), Hex(0xffb02e), Hex(0xffe27a), Hex(0xfffbe8)}, heat);
-    return WithAlpha(col, Clamp01(body * 1.3f + core));
+    return WithAlpha(col, Clamp01(body * 1.3f + core) * EdgeWindow(c));
   });
   return img;
 }
@@ -60,7 +63,7 @@ Image Smoke() {
     // Lit from the upper left: brighter where the puff faces the light.
     float light = Clamp01(0.72f + 0.3f * glm::dot(c, glm::normalize(glm::vec2(-0.6f, 0.8f))) - 0.15f * n);
     Rgba col = Scale(Hex(0xf2f2f2), light * (0.9f + 0.1f * detail));
-    return WithAlpha(col, 0.9f * body * detail);
+    return WithAlpha(col, 0.9f * body * detail * EdgeWindow(c));
   });
   return img;
 }
@@ -75,7 +78,7 @@ Image Fire() {
     float d = glm::length(s) + 0.28f * n + 0.08f * c.y;
     float heat = Clamp01(1.0f - d / 0.9f);
     Rgba col = Ramp({Hex(0x9e1606), Hex(0xe2430c), Hex(0xff8a1e), Hex(0xffd25a), Hex(0xfff6d8)}, heat * 1.15f);
-    return WithAlpha(col, Smoothstep(0.0f, 0.3f, heat));
+    return WithAlpha(col, Smoothstep(0.0f, 0.3f, heat) * EdgeWindow(c));
   });
   return img;
 }
@@ -92,7 +95,7 @@ Image Explosion() {
     float t = Clamp01(heat * 1.25f + 0.35f * core);
     Rgba col = Ramp({Hex(0x2e2420), Hex(0x6a2412), Hex(0xc43510), Hex(0xff7c1a), Hex(0xffc94a), Hex(0xfff3cc)}, t);
     float alpha = Smoothstep(0.0f, 0.22f, heat) * (0.85f + 0.15f * t);
-    return WithAlpha(col, alpha);
+    return WithAlpha(col, alpha * EdgeWindow(c));
   });
   return img;
 }
@@ -125,8 +128,8 @@ Image BulletTracer() {
     float width = 0.25f + 0.75f * (1.0f - along * along);
     float x = c.x / width;
     float core = std::exp(-std::pow(x / 0.22f, 2.0f));
-    float glow = 0.55f * std::exp(-std::pow(x / 0.6f, 2.0f));
-    float ends = 1.0f - Smoothstep(0.55f, 1.0f, along);
+    float glow = 0.55f * std::exp(-std::pow(x / 0.5f, 2.0f));
+    float ends = (1.0f - Smoothstep(0.55f, 1.0f, along)) * (1.0f - Smoothstep(0.8f, 1.0f, std::abs(c.x)));
     Rgba col = Mix(Hex(0xffb347), Hex(0xfffbe6), core);
     return WithAlpha(col, Clamp01((core + glow) * ends));
   });
