@@ -1,7 +1,7 @@
-#include <cstdlib>
-#include <mutex>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <mutex>
 
 #include "engine/core/log.h"
 #include "engine/io/io.h"
@@ -76,7 +76,9 @@ void DataFolder::Set(std::filesystem::path folder) {
   detail::OnDataFolderChanged();
 }
 
-void DataFolder::Reset() { Set({}); }
+void DataFolder::Reset() {
+  Set({});
+}
 
 std::filesystem::path DataFolder::Path() {
   std::lock_guard lock(F().mutex);
@@ -95,8 +97,8 @@ std::filesystem::path DataFolder::Path() {
   if (ec || !std::filesystem::is_directory(s.resolved, ec)) {
     if (s.failedFor != s.resolved) {
       s.failedFor = s.resolved;
-      Log::Error("The data folder \"{}\" could not be created ({}); nothing will be saved", s.resolved.string(),
-                 ec ? ec.message() : "not a folder");
+      Log::Error("The data folder \"{}\" could not be created ({}); nothing will be saved",
+                 s.resolved.string(), ec ? ec.message() : "not a folder");
     }
     return {};
   }
@@ -115,9 +117,10 @@ bool DataFolder::IsSafeName(std::string_view name) {
 
 std::filesystem::path DataFolder::PathFor(std::string_view name) {
   if (!IsSafeName(name)) {
-    Log::Error("The file name \"{}\" was refused: names in the data folder must not be empty or contain '/', "
-               "'\\', '..' or control characters",
-               Printable(name));
+    Log::Error(
+        "The file name \"{}\" was refused: names in the data folder must not be empty or contain '/', "
+        "'\\', '..' or control characters",
+        Printable(name));
     return {};
   }
   std::filesystem::path folder = Path();

@@ -17,8 +17,8 @@ namespace engine {
 // ---------------------------------------------------------------------------------------------------------------
 // Data folder
 
-// The folder for preferences, the leaderboard, screenshots and reports: the one given with `Set` (--data-dir),
-// else $XDG_DATA_HOME/tidewing, else ~/.local/share/tidewing. It is created on first use.
+// The folder for preferences, the leaderboard, screenshots and reports: the one given with `Set`
+// (--data-dir), else $XDG_DATA_HOME/tidewing, else ~/.local/share/tidewing. It is created on first use.
 class DataFolder {
  public:
   // A relative folder is taken relative to the current directory at the time of the call.
@@ -36,10 +36,11 @@ class DataFolder {
 // ---------------------------------------------------------------------------------------------------------------
 // Files
 
-// Replaces `file` with `contents` so that a reader (or the next launch after a crash or power cut) sees either
-// the old or the new contents, never a mix: write a temporary file next to it, fsync it, rename it over the old
-// one, fsync the folder. False with `error` filled on failure (the old file is then untouched).
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents, std::string* error = nullptr);
+// Replaces `file` with `contents` so that a reader (or the next launch after a crash or power cut) sees
+// either the old or the new contents, never a mix: write a temporary file next to it, fsync it, rename it
+// over the old one, fsync the folder. False with `error` filled on failure (the old file is then untouched).
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                         std::string* error = nullptr);
 
 // The whole file; nullopt with `error` filled when it cannot be read (a missing file sets `missing`).
 std::optional<std::string> ReadFile(const std::filesystem::path& file, std::string* error = nullptr,

@@ -13,8 +13,10 @@
 namespace engine {
 namespace {
 
-// Floats are kept as 32-bit floats in the file too, so that 0.1f reads "0.1" rather than its double expansion.
-using Json = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+// Floats are kept as 32-bit floats in the file too, so that 0.1f reads "0.1" rather than its double
+// expansion.
+using Json =
+    nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
 
 // Anything larger is not a preference file this game wrote.
 constexpr size_t kMaxFileBytes = 16u << 20;
@@ -33,7 +35,8 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
   std::string base = file.string() + ".damaged-" + UtcStamp();
   std::filesystem::path candidate = base;
   std::error_code ec;
-  for (int i = 1; std::filesystem::exists(candidate, ec) && i < 1000; ++i) candidate = base + "-" + std::to_string(i);
+  for (int i = 1; std::filesystem::exists(candidate, ec) && i < 1000; ++i)
+    candidate = base + "-" + std::to_string(i);
   return candidate;
 }
 
@@ -76,11 +79,14 @@ void PreferenceStore::Load() {
     std::error_code ec;
     std::filesystem::rename(file_, aside, ec);
     if (ec) {
-      Log::Warning("The preference file \"{}\" could not be read ({}) nor set aside ({}); the defaults are used",
-                   file_.string(), problem, ec.message());
+      Log::Warning(
+          "The preference file \"{}\" could not be read ({}) nor set aside ({}); the defaults are used",
+          file_.string(), problem, ec.message());
     } else {
-      Log::Warning("The preference file \"{}\" could not be read ({}); it was kept as \"{}\" and the defaults are used",
-                   file_.string(), problem, aside.string());
+      Log::Warning(
+          "The preference file \"{}\" could not be read ({}); it was kept as \"{}\" and the defaults are "
+          "used",
+          file_.string(), problem, aside.string());
     }
     return;
   }
@@ -89,8 +95,9 @@ void PreferenceStore::Load() {
   for (auto it = root.begin(); it != root.end(); ++it) {
     const Json& v = it.value();
     if (v.is_number_integer()) {
-      bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
-                                         : v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX;
+      bool fits = v.is_number_unsigned()
+                      ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
+                      : v.get<std::int64_t>() >= INT32_MIN && v.get<std::int64_t>() <= INT32_MAX;
       if (fits) {
         values_.emplace(it.key(), static_cast<int>(v.get<std::int64_t>()));
         continue;
@@ -108,9 +115,10 @@ void PreferenceStore::Load() {
     ++dropped;
   }
   if (dropped > 0) {
-    Log::Warning("The preference file \"{}\" has {} value(s) that are not an integer, a float or a text; they are "
-                 "ignored",
-                 file_.string(), dropped);
+    Log::Warning(
+        "The preference file \"{}\" has {} value(s) that are not an integer, a float or a text; they are "
+        "ignored",
+        file_.string(), dropped);
   }
 }
 
@@ -123,7 +131,9 @@ T PreferenceStore::Get(std::string_view key, T defaultValue) const {
   return defaultValue;
 }
 
-int PreferenceStore::GetInt(std::string_view key, int defaultValue) const { return Get<int>(key, defaultValue); }
+int PreferenceStore::GetInt(std::string_view key, int defaultValue) const {
+  return Get<int>(key, defaultValue);
+}
 
 float PreferenceStore::GetFloat(std::string_view key, float defaultValue) const {
   return Get<float>(key, defaultValue);
@@ -146,7 +156,9 @@ void PreferenceStore::Put(std::string_view key, Value value) {
   dirty_ = true;
 }
 
-void PreferenceStore::SetInt(std::string_view key, int value) { Put(key, value); }
+void PreferenceStore::SetInt(std::string_view key, int value) {
+  Put(key, value);
+}
 
 void PreferenceStore::SetFloat(std::string_view key, float value) {
   if (!std::isfinite(value)) {
@@ -156,7 +168,9 @@ void PreferenceStore::SetFloat(std::string_view key, float value) {
   Put(key, value);
 }
 
-void PreferenceStore::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
+void PreferenceStore::SetString(std::string_view key, std::string_view value) {
+  Put(key, std::string(value));
+}
 
 bool PreferenceStore::HasKey(std::string_view key) const {
   std::lock_guard lock(mutex_);
@@ -209,8 +223,9 @@ bool PreferenceStore::Save() {
   }
   if (!failureLogged_) {
     failureLogged_ = true;
-    Log::Error("The preferences could not be saved ({}); they are kept for this session and saved again later",
-               error);
+    Log::Error(
+        "The preferences could not be saved ({}); they are kept for this session and saved again later",
+        error);
   }
   return false;
 }
@@ -221,7 +236,8 @@ bool PreferenceStore::Save() {
 namespace {
 
 std::mutex g_facadeMutex;
-PreferenceStore* g_store = nullptr;  // deliberately never freed: it may be used up to the last moment of the process
+PreferenceStore* g_store =
+    nullptr;  // deliberately never freed: it may be used up to the last moment of the process
 Engine* g_hookedEngine = nullptr;
 
 // Saves at the end of each frame in which something changed and once more when the engine shuts down.
@@ -270,26 +286,44 @@ PreferenceStore& StoreForWriting() {
 }  // namespace
 
 namespace detail {
-void OnDataFolderChanged() { Preferences::Close(); }
+void OnDataFolderChanged() {
+  Preferences::Close();
+}
 }  // namespace detail
 
-int Preferences::GetInt(std::string_view key, int defaultValue) { return OpenStore().GetInt(key, defaultValue); }
+int Preferences::GetInt(std::string_view key, int defaultValue) {
+  return OpenStore().GetInt(key, defaultValue);
+}
 float Preferences::GetFloat(std::string_view key, float defaultValue) {
   return OpenStore().GetFloat(key, defaultValue);
 }
 std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) {
   return OpenStore().GetString(key, defaultValue);
 }
-void Preferences::SetInt(std::string_view key, int value) { StoreForWriting().SetInt(key, value); }
-void Preferences::SetFloat(std::string_view key, float value) { StoreForWriting().SetFloat(key, value); }
+void Preferences::SetInt(std::string_view key, int value) {
+  StoreForWriting().SetInt(key, value);
+}
+void Preferences::SetFloat(std::string_view key, float value) {
+  StoreForWriting().SetFloat(key, value);
+}
 void Preferences::SetString(std::string_view key, std::string_view value) {
   StoreForWriting().SetString(key, value);
 }
-bool Preferences::HasKey(std::string_view key) { return OpenStore().HasKey(key); }
-void Preferences::DeleteKey(std::string_view key) { StoreForWriting().DeleteKey(key); }
-void Preferences::DeleteAll() { StoreForWriting().DeleteAll(); }
-bool Preferences::Save() { return OpenStore().Save(); }
-PreferenceStore& Preferences::Store() { return OpenStore(); }
+bool Preferences::HasKey(std::string_view key) {
+  return OpenStore().HasKey(key);
+}
+void Preferences::DeleteKey(std::string_view key) {
+  StoreForWriting().DeleteKey(key);
+}
+void Preferences::DeleteAll() {
+  StoreForWriting().DeleteAll();
+}
+bool Preferences::Save() {
+  return OpenStore().Save();
+}
+PreferenceStore& Preferences::Store() {
+  return OpenStore();
+}
 
 void Preferences::Close() {
   PreferenceStore* old;

@@ -1,7 +1,7 @@
 #include "engine/io/resources.h"
 
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "engine/core/log.h"
 
@@ -12,7 +12,7 @@ struct State {
   std::mutex mutex;
   std::filesystem::path folder;
   bool folderSet = false;
-  std::map<std::type_index, Resources::Loader*> loaders;
+  std::map<std::type_index, std::shared_ptr<const Resources::Loader>> loaders;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
 };
 
@@ -59,14 +59,14 @@ const std::filesystem::path& Resources::AssetFolder() {
 
 void Resources::RegisterErased(std::type_index type, Loader loader) {
   std::lock_guard lock(S().mutex);
-  // Loaders live for the whole process; a second registration replaces the first.
-  S().loaders[type] = new Loader(std::move(loader));
+  // A second registration replaces the first; a load already running keeps its copy.
+  S().loaders[type] = std::make_shared<const Loader>(std::move(loader));
 }
 
 std::filesystem::path Resources::ResolveWith(std::type_index type, std::string_view path) {
   if (!SafeRelative(path)) return {};
   const std::filesystem::path& root = AssetFolder();
-  Loader* loader;
+  std::shared_ptr<const Loader> loader;
   {
     std::lock_guard lock(S().mutex);
     auto it = S().loaders.find(type);
@@ -83,7 +83,7 @@ std::filesystem::path Resources::ResolveWith(std::type_index type, std::string_v
 
 std::shared_ptr<void> Resources::LoadErased(std::type_index type, std::string_view path) {
   auto key = std::make_pair(type, std::string(path));
-  Loader* loader = nullptr;
+  std::shared_ptr<const Loader> loader;
   {
     std::lock_guard lock(S().mutex);
     if (auto it = S().cache.find(key); it != S().cache.end()) return it->second;

@@ -59,7 +59,8 @@ TEST(PreferenceCrash, KillDuringSavesNeverLeavesADamagedFile) {
     if (n == 0) continue;  // killed before its first save
     EXPECT_EQ(store.GetFloat("half", -1.0f), static_cast<float>(n) * 0.5f);
     for (int k = 0; k < kKeys; ++k) {
-      ASSERT_EQ(store.GetString("text" + std::to_string(k)), std::string(40, static_cast<char>('a' + (n + k) % 26)))
+      ASSERT_EQ(store.GetString("text" + std::to_string(k)),
+                std::string(40, static_cast<char>('a' + (n + k) % 26)))
           << "round " << round << " key " << k;
     }
   }

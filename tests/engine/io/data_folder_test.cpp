@@ -62,7 +62,8 @@ TEST_F(DataFolderTest, DefaultsFollowXdgThenHome) {
     ScopedEnv xdg("XDG_DATA_HOME", xdgValue);
     ScopedEnv home("HOME", (dir_ / "home").c_str());
     DataFolder::Reset();
-    EXPECT_EQ(DataFolder::Path(), dir_ / "home" / ".local" / "share" / "tidewing") << (xdgValue ? xdgValue : "unset");
+    EXPECT_EQ(DataFolder::Path(), dir_ / "home" / ".local" / "share" / "tidewing")
+        << (xdgValue ? xdgValue : "unset");
   }
 }
 
@@ -85,7 +86,8 @@ TEST_F(DataFolderTest, AFolderThatCannotBeCreatedGivesEmptyPathsAndOneError) {
 
 TEST_F(DataFolderTest, NamesFromOutsideAreChecked) {
   DataFolder::Set(dir_.path());
-  for (const char* good : {"prefs.json", "leaderboard.json", "Screenshot 2024-01-01 12.00.00.png", ".hidden", "a.b"}) {
+  for (const char* good :
+       {"prefs.json", "leaderboard.json", "Screenshot 2024-01-01 12.00.00.png", ".hidden", "a.b"}) {
     LogCapture log;
     EXPECT_EQ(DataFolder::PathFor(good), dir_ / good) << good;
     EXPECT_EQ(log.Lines().size(), 0u) << good;

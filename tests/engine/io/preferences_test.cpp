@@ -13,8 +13,8 @@ namespace {
 
 using engine::LogCapture;
 using engine::LogLevel;
-using engine::PreferenceStore;
 using engine::Preferences;
+using engine::PreferenceStore;
 
 std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -1,0 +1,715 @@
+// The OpenAL back end: device or loopback set-up, the mixer's voices and buffers, and the per-frame sync of
+// sources and listener. Sources keep their own state (AudioVoice) so that they behave the same without a
+// mixer.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+using detail::AudioVoice;
+using State = AudioVoice::State;
+using Mixer = AudioVoice::Mixer;
+
+namespace {
+
+constexpr int kOutputFrequency = 44100;
+constexpr int kRenderChunk = 4096;
+
+struct ListenerSettings {
+  std::atomic<float> volume{1.0f};
+  std::atomic<bool> paused{false};
+  std::atomic<bool> muted{false};
+};
+ListenerSettings g_listener;
+
+std::mutex g_choiceMutex;
+std::optional<AudioBackend> g_backendChoice;
+
+// The live audio system; one engine (and so one audio system) exists at a time.
+AudioSystem* g_system = nullptr;
+// Guards the buffer table: clips may be freed on any thread.
+std::mutex g_bufferMutex;
+
+AudioBackend BackendFromEnvironment() {
+  const char* env = std::getenv("TIDEWING_AUDIO");
+  if (!env) return AudioBackend::Auto;
+  std::string_view v(env);
+  if (v == "device") return AudioBackend::Device;
+  if (v == "null") return AudioBackend::Null;
+  if (v == "loopback") return AudioBackend::Loopback;
+  if (v == "none") return AudioBackend::None;
+  return AudioBackend::Auto;
+}
+
+float Finite(float v, float fallback) {
+  return std::isfinite(v) ? v : fallback;
+}
+
+}  // namespace
+
+struct AudioSystem::Impl {
+  AudioBackend backend = AudioBackend::None;
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+  int frequency = kOutputFrequency;
+
+  std::vector<ALuint> freeSources;
+  int sourcesMade = 0;
+  bool sourceLimitReached = false;
+  std::unordered_map<const AudioClip*, ALuint> buffers;  // under g_bufferMutex
+  int alErrorsLogged = 0;
+
+  std::vector<AudioSource*> sources;  // enabled sources, in the order they were enabled
+  std::vector<AudioListener*> listeners;
+  Ref<GameObject> camera;
+  Vector3 listenerPosition{0.0f};
+  Quaternion listenerInverse{1.0f, 0.0f, 0.0f, 0.0f};
+  bool pauseApplied = false;
+
+  double renderDebt = 0.0;
+  std::vector<float> scratch;
+
+  bool hasMixer() const { return context != nullptr; }
+
+  void CheckAl(const char* what) {
+    ALenum err = alGetError();
+    if (err != AL_NO_ERROR && alErrorsLogged < 5) {
+      ++alErrorsLogged;
+      Log::Warning("The sound mixer refused {} (error 0x{:x})", what, err);
+    }
+  }
+
+  // ---- set-up
+
+  bool OpenDevice() {
+    device = alcOpenDevice(nullptr);
+    if (!device) return false;
+    context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+      if (context) alcDestroyContext(context);
+      alcCloseDevice(device);
+      context = nullptr;
+      device = nullptr;
+      return false;
+    }
+    ALCint freq = 0;
+    alcGetIntegerv(device, ALC_FREQUENCY, 1, &freq);
+    if (freq > 0) frequency = freq;
+    return true;
+  }
+
+  bool OpenLoopback() {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+        alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+    renderSamples =
+        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!open || !supported || !renderSamples) return false;
+    device = open(nullptr);
+    if (!device) return false;
+    if (!supported(device, kOutputFrequency, ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
+      alcCloseDevice(device);
+      device = nullptr;
+      return false;
+    }
+    std::vector<ALCint> attrs = {ALC_FREQUENCY,   kOutputFrequency,     ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT};
+    // Plain stereo panning keeps the output the same on every machine.
+    if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) {
+      attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
+    }
+    attrs.push_back(0);
+    context = alcCreateContext(device, attrs.data());
+    if (!context || !alcMakeContextCurrent(context)) {
+      if (context) alcDestroyContext(context);
+      alcCloseDevice(device);
+      context = nullptr;
+      device = nullptr;
+      return false;
+    }
+    frequency = kOutputFrequency;
+    scratch.resize(2 * kRenderChunk);
+    return true;
+  }
+
+  void Close() {
+    for (AudioSource* s : sources) {
+      ReleaseMixer(s->main_);
+      for (AudioVoice& v : s->shots_) ReleaseMixer(v);
+    }
+    if (!hasMixer()) return;
+    if (!freeSources.empty()) alDeleteSources(static_cast<ALsizei>(freeSources.size()), freeSources.data());
+    freeSources.clear();
+    {
+      std::lock_guard lock(g_bufferMutex);
+      for (auto& [clip, buffer] : buffers) alDeleteBuffers(1, &buffer);
+      buffers.clear();
+    }
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+    context = nullptr;
+    device = nullptr;
+  }
+
+  // ---- mixer voices
+
+  ALuint AcquireSource() {
+    if (!freeSources.empty()) {
+      ALuint s = freeSources.back();
+      freeSources.pop_back();
+      return s;
+    }
+    if (sourceLimitReached) return 0;
+    alGetError();
+    ALuint s = 0;
+    alGenSources(1, &s);
+    if (alGetError() != AL_NO_ERROR || s == 0) {
+      // Beyond the mixer's voice count, further sounds run as data until a voice frees up.
+      sourceLimitReached = true;
+      return 0;
+    }
+    ++sourcesMade;
+    alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+    return s;
+  }
+
+  ALuint BufferFor(const AudioClip& clip) {
+    std::lock_guard lock(g_bufferMutex);
+    if (auto it = buffers.find(&clip); it != buffers.end()) return it->second;
+    alGetError();
+    ALuint b = 0;
+    alGenBuffers(1, &b);
+    if (alGetError() != AL_NO_ERROR) return 0;
+    ALenum format = clip.channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+    alBufferData(b, format, clip.data().data(), static_cast<ALsizei>(clip.data().size() * sizeof(int16_t)),
+                 clip.frequency());
+    if (alGetError() != AL_NO_ERROR) {
+      alDeleteBuffers(1, &b);
+      return 0;
+    }
+    buffers.emplace(&clip, b);
+    return b;
+  }
+
+  void ForgetClip(const AudioClip* clip) {
+    std::lock_guard lock(g_bufferMutex);
+    auto it = buffers.find(clip);
+    if (it == buffers.end()) return;
+    alDeleteBuffers(1, &it->second);
+    buffers.erase(it);
+  }
+
+  bool EnsureMixer(AudioVoice& v) {
+    if (v.mixer != Mixer::None) return true;
+    if (!hasMixer() || !v.clip) return false;
+    ALuint buffer = BufferFor(*v.clip);
+    if (!buffer) return false;
+    ALuint s = AcquireSource();
+    if (!s) return false;
+    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+    v.mixerSource = s;
+    v.mixer = Mixer::Initial;
+    return true;
+  }
+
+  // Gives the voice's mixer source back; the voice keeps its clip and position.
+  void ReleaseMixer(AudioVoice& v) {
+    if (v.mixer == Mixer::None) return;
+    if (hasMixer()) {
+      alSourceStop(v.mixerSource);
+      alSourcei(v.mixerSource, AL_BUFFER, 0);
+      freeSources.push_back(v.mixerSource);
+    }
+    v.mixerSource = 0;
+    v.mixer = Mixer::None;
+  }
+
+  void StopVoice(AudioVoice& v) {
+    ReleaseMixer(v);
+    v.state = State::Stopped;
+    v.position = 0.0;
+    v.clip.reset();
+  }
+
+  double Position(const AudioVoice& v) const {
+    if (v.mixer == Mixer::Playing || v.mixer == Mixer::Paused) {
+      ALint offset = 0;
+      alGetSourcei(v.mixerSource, AL_SAMPLE_OFFSET, &offset);
+      return offset;
+    }
+    return v.position;
+  }
+
+  bool MixerFinished(const AudioVoice& v) const {
+    if (v.mixer != Mixer::Playing) return false;
+    ALint state = AL_PLAYING;
+    alGetSourcei(v.mixerSource, AL_SOURCE_STATE, &state);
+    return state == AL_STOPPED;
+  }
+
+  void ApplyParams(const AudioSource& s, AudioVoice& v) {
+    if (v.mixer == Mixer::None) return;
+    ALuint src = v.mixerSource;
+    float gain =
+        s.mute ? 0.0f : math::Clamp01(Finite(s.volume, 0.0f)) * std::max(0.0f, Finite(v.volumeScale, 0.0f));
+    alSourcef(src, AL_GAIN, std::min(gain, 1.0f));
+    alSourcef(src, AL_PITCH, math::Clamp(Finite(s.pitch, 1.0f), 0.0f, 10.0f));
+    alSourcei(src, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+    float minD = std::max(Finite(s.minDistance, 1.0f), 1e-3f);
+    float maxD = std::max(Finite(s.maxDistance, minD), minD);
+    alSourcef(src, AL_REFERENCE_DISTANCE, minD);
+    alSourcef(src, AL_MAX_DISTANCE, maxD);
+    // Listener-relative position, scaled by the blend so that a 2D source sits on the listener. The engine's
+    // frame has Z forward; the mixer's listener looks down -Z.
+    float blend = math::Clamp01(Finite(s.spatialBlend, 0.0f));
+    Vector3 local(0.0f);
+    if (blend > 0.0f) local = listenerInverse * (s.transform().position() - listenerPosition) * blend;
+    if (!std::isfinite(local.x) || !std::isfinite(local.y) || !std::isfinite(local.z)) local = Vector3(0.0f);
+    alSource3f(src, AL_POSITION, local.x, local.y, -local.z);
+  }
+
+  // Brings the mixer in line with the voice's state and the listener's pause.
+  void Reconcile(const AudioSource& s, AudioVoice& v) {
+    if (v.state == State::Stopped) {
+      ReleaseMixer(v);
+      return;
+    }
+    bool held = g_listener.paused.load() && !s.ignoreListenerPause;
+    if (v.state == State::Playing && !held) {
+      if (!EnsureMixer(v)) return;  // plays as data
+      if (v.mixer == Mixer::Initial) {
+        ApplyParams(s, v);
+        alSourcei(v.mixerSource, AL_SAMPLE_OFFSET, static_cast<ALint>(v.position));
+        alSourcePlay(v.mixerSource);
+        v.mixer = Mixer::Playing;
+      } else if (v.mixer == Mixer::Paused) {
+        alSourcePlay(v.mixerSource);
+        v.mixer = Mixer::Playing;
+      }
+    } else if (v.mixer == Mixer::Playing) {
+      alSourcePause(v.mixerSource);
+      v.mixer = Mixer::Paused;
+    }
+  }
+
+  // A voice without a mixer source moves on by the frame's time.
+  void Advance(const AudioSource& s, AudioVoice& v, double seconds) {
+    if (v.state != State::Playing || v.mixer != Mixer::None || !v.clip) return;
+    if (g_listener.paused.load() && !s.ignoreListenerPause) return;
+    double frames = v.clip->samples();
+    v.position += seconds * v.clip->frequency() * math::Clamp(Finite(s.pitch, 1.0f), 0.0f, 10.0f);
+    if (v.position >= frames) {
+      if (v.loop && frames > 0) {
+        v.position = std::fmod(v.position, frames);
+      } else {
+        StopVoice(v);
+      }
+    }
+  }
+
+  void UpdateListener() {
+    Transform* t = nullptr;
+    for (AudioListener* l : listeners) {
+      if (l->isActiveAndEnabled()) {
+        t = &l->transform();
+        break;
+      }
+    }
+    if (!t) {
+      GameObject* cam = camera.get();
+      if (!cam || !cam->activeInHierarchy() || !cam->CompareTag("MainCamera")) {
+        cam = Engine::Current().FindWithTag("MainCamera");
+        camera = cam;
+      }
+      if (cam) t = &cam->transform();
+    }
+    if (t) {
+      listenerPosition = t->position();
+      listenerInverse = glm::inverse(t->rotation());
+    } else {
+      listenerPosition = Vector3(0.0f);
+      listenerInverse = Quaternion(1.0f, 0.0f, 0.0f, 0.0f);
+    }
+    ApplyListenerGain();
+  }
+
+  void ApplyListenerGain() {
+    if (!hasMixer()) return;
+    float gain = g_listener.muted.load() ? 0.0f : math::Clamp01(Finite(g_listener.volume.load(), 1.0f));
+    alListenerf(AL_GAIN, gain);
+  }
+
+  void ApplyPause() {
+    bool paused = g_listener.paused.load();
+    if (paused == pauseApplied) return;
+    pauseApplied = paused;
+    for (AudioSource* s : sources) {
+      Reconcile(*s, s->main_);
+      for (AudioVoice& v : s->shots_) Reconcile(*s, v);
+    }
+  }
+
+  void RenderNull(double seconds) {
+    renderDebt += seconds * frequency;
+    auto frames = static_cast<long long>(renderDebt);
+    renderDebt -= static_cast<double>(frames);
+    while (frames > 0) {
+      int n = static_cast<int>(std::min<long long>(frames, kRenderChunk));
+      renderSamples(device, scratch.data(), n);
+      frames -= n;
+    }
+  }
+};
+
+namespace audio::detail {
+void ForgetClip(const AudioClip* clip) {
+  // The system outlives every source but not every clip (the resource cache keeps clips across engines).
+  if (g_system) g_system->impl().ForgetClip(clip);
+}
+}  // namespace audio::detail
+
+// ---------------------------------------------------------------------------------------------------------------
+// AudioSystem
+
+void AudioSystem::SetBackend(AudioBackend backend) {
+  std::lock_guard lock(g_choiceMutex);
+  g_backendChoice = backend;
+}
+
+AudioSystem::AudioSystem() : impl_(std::make_unique<Impl>()) {
+  audio::RegisterResourceLoaders();
+  AudioBackend choice;
+  {
+    std::lock_guard lock(g_choiceMutex);
+    choice = g_backendChoice.value_or(BackendFromEnvironment());
+  }
+  Impl& m = *impl_;
+  switch (choice) {
+    case AudioBackend::Auto:
+      if (m.OpenDevice()) {
+        m.backend = AudioBackend::Device;
+      } else if (m.OpenLoopback()) {
+        m.backend = AudioBackend::Null;
+        Log::Info("No sound device could be opened; sound is mixed into a silent output");
+      } else {
+        Log::Info("No sound device or mixer is available; audio sources run without sound");
+      }
+      break;
+    case AudioBackend::Device:
+      if (m.OpenDevice()) {
+        m.backend = AudioBackend::Device;
+      } else {
+        Log::Info("No sound device could be opened; audio sources run without sound");
+      }
+      break;
+    case AudioBackend::Null:
+    case AudioBackend::Loopback:
+      if (m.OpenLoopback()) {
+        m.backend = choice;
+      } else {
+        Log::Info("The software mixer is not available; audio sources run without sound");
+      }
+      break;
+    case AudioBackend::None:
+      break;
+  }
+  if (m.hasMixer()) {
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    m.CheckAl("the distance model");
+  }
+  m.pauseApplied = g_listener.paused.load();
+  g_system = this;
+}
+
+AudioSystem::~AudioSystem() {
+  impl_->Close();
+  if (g_system == this) g_system = nullptr;
+}
+
+AudioBackend AudioSystem::backend() const {
+  return impl_->backend;
+}
+int AudioSystem::outputFrequency() const {
+  return impl_->frequency;
+}
+int AudioSystem::mixerVoicesInUse() const {
+  return impl_->sourcesMade - static_cast<int>(impl_->freeSources.size());
+}
+
+std::vector<float> AudioSystem::Render(int frames) {
+  Impl& m = *impl_;
+  if ((m.backend != AudioBackend::Loopback && m.backend != AudioBackend::Null) || frames <= 0) return {};
+  m.ApplyListenerGain();
+  std::vector<float> out(static_cast<size_t>(frames) * 2);
+  m.renderSamples(m.device, out.data(), frames);
+  return out;
+}
+
+void AudioSystem::AfterLateUpdate() {
+  Impl& m = *impl_;
+  m.UpdateListener();
+  m.ApplyPause();
+  for (AudioSource* s : m.sources) {
+    s->main_.loop = s->loop;
+    m.ApplyParams(*s, s->main_);
+    for (AudioVoice& v : s->shots_) m.ApplyParams(*s, v);
+  }
+  double seconds = Time::unscaledDeltaTime();
+  if (m.backend == AudioBackend::Null) m.RenderNull(seconds);
+  for (AudioSource* s : m.sources) {
+    auto settle = [&](AudioVoice& v) {
+      if (v.state == State::Stopped) return;
+      if (m.MixerFinished(v)) {
+        m.StopVoice(v);
+        return;
+      }
+      m.Advance(*s, v, seconds);
+      if (v.state == State::Playing && v.mixer == Mixer::None)
+        m.Reconcile(*s, v);  // a mixer voice may be free now
+    };
+    settle(s->main_);
+    for (AudioVoice& v : s->shots_) settle(v);
+    if (s->temporary_ && !s->isPlaying() && !s->isPaused()) Engine::Current().Destroy(&s->gameObject());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// AudioSource
+
+namespace {
+AudioSystem::Impl& Sys() {
+  return Engine::Current().GetSubsystem<AudioSystem>().impl();
+}
+}  // namespace
+
+void AudioSource::OnEnable() {
+  AudioSystem::Impl& m = Sys();
+  if (!registered_) {
+    registered_ = true;
+    m.sources.push_back(this);
+  }
+  if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisable() {
+  StopVoices();
+  if (registered_ && g_system) {
+    auto& v = g_system->impl().sources;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  registered_ = false;
+}
+
+void AudioSource::OnDestroy() {
+  OnDisable();
+}
+
+AudioSource::~AudioSource() {
+  if (g_system) OnDisable();
+}
+
+void AudioSource::StopVoices() {
+  if (!g_system) {
+    main_ = {};
+    shots_.clear();
+    return;
+  }
+  AudioSystem::Impl& m = g_system->impl();
+  m.StopVoice(main_);
+  for (AudioVoice& v : shots_) m.StopVoice(v);
+  shots_.clear();
+}
+
+void AudioSource::Play() {
+  if (!isActiveAndEnabled()) {
+    Log::Warning("The audio source on \"{}\" cannot play: it is disabled or its object is inactive", name());
+    return;
+  }
+  if (!clip || clip->samples() == 0) return;
+  AudioSystem::Impl& m = Sys();
+  if (!registered_) {  // played before OnEnable ran (inside a construction scope)
+    registered_ = true;
+    m.sources.push_back(this);
+  }
+  m.StopVoice(main_);
+  main_.clip = clip;
+  main_.state = State::Playing;
+  main_.position = 0.0;
+  main_.loop = loop;
+  main_.volumeScale = 1.0f;
+  m.Reconcile(*this, main_);
+}
+
+void AudioSource::Pause() {
+  if (!g_system) return;
+  AudioSystem::Impl& m = g_system->impl();
+  auto pause = [&](AudioVoice& v) {
+    if (v.state != State::Playing) return;
+    v.state = State::Paused;
+    m.Reconcile(*this, v);
+  };
+  pause(main_);
+  for (AudioVoice& v : shots_) pause(v);
+}
+
+void AudioSource::UnPause() {
+  if (!g_system) return;
+  AudioSystem::Impl& m = g_system->impl();
+  auto resume = [&](AudioVoice& v) {
+    if (v.state != State::Paused) return;
+    v.state = State::Playing;
+    m.Reconcile(*this, v);
+  };
+  resume(main_);
+  for (AudioVoice& v : shots_) resume(v);
+}
+
+void AudioSource::Stop() {
+  StopVoices();
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeScale) {
+  if (!isActiveAndEnabled()) {
+    Log::Warning("The audio source on \"{}\" cannot play: it is disabled or its object is inactive", name());
+    return;
+  }
+  if (!oneShot || oneShot->samples() == 0) return;
+  AudioSystem::Impl& m = Sys();
+  if (!registered_) {
+    registered_ = true;
+    m.sources.push_back(this);
+  }
+  AudioVoice* slot = nullptr;
+  for (AudioVoice& v : shots_) {
+    if (v.state == State::Stopped) {
+      slot = &v;
+      break;
+    }
+  }
+  if (!slot) slot = &shots_.emplace_back();
+  slot->clip = std::move(oneShot);
+  slot->state = State::Playing;
+  slot->position = 0.0;
+  slot->loop = false;
+  slot->volumeScale = volumeScale;
+  m.Reconcile(*this, *slot);
+}
+
+bool AudioSource::isPlaying() const {
+  auto playing = [](const AudioVoice& v) {
+    return v.state == State::Playing && !(g_system && g_system->impl().MixerFinished(v));
+  };
+  if (playing(main_)) return true;
+  return std::any_of(shots_.begin(), shots_.end(), playing);
+}
+
+bool AudioSource::isPaused() const {
+  if (main_.state == State::Paused) return true;
+  return std::any_of(shots_.begin(), shots_.end(),
+                     [](const AudioVoice& v) { return v.state == State::Paused; });
+}
+
+int AudioSource::timeSamples() const {
+  if (main_.state == State::Stopped || !g_system) return 0;
+  return static_cast<int>(g_system->impl().Position(main_));
+}
+
+float AudioSource::time() const {
+  if (main_.state == State::Stopped || !main_.clip) return 0.0f;
+  return static_cast<float>(timeSamples()) / static_cast<float>(main_.clip->frequency());
+}
+
+void AudioSource::SetTime(float seconds) {
+  if (main_.state == State::Stopped || !main_.clip || !g_system) return;
+  double frames = std::clamp(static_cast<double>(Finite(seconds, 0.0f)) * main_.clip->frequency(), 0.0,
+                             static_cast<double>(main_.clip->samples() - 1));
+  if (main_.mixer == Mixer::Playing || main_.mixer == Mixer::Paused) {
+    alSourcei(main_.mixerSource, AL_SAMPLE_OFFSET, static_cast<ALint>(frames));
+  } else {
+    main_.position = frames;
+  }
+}
+
+AudioSource* AudioSource::PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position,
+                                          float volume) {
+  if (!clip) return nullptr;
+  GameObject& object = GameObject::Create("Audio At Point");
+  object.transform().SetPosition(position);
+  AudioSource& source = object.AddComponent<AudioSource>();
+  source.playOnAwake = false;
+  source.clip = std::move(clip);
+  source.volume = volume;
+  source.spatialBlend = 1.0f;
+  source.temporary_ = true;
+  source.Play();
+  return &source;
+}
+
+std::vector<AudioSource*> AudioSource::All(bool includeInactive) {
+  std::vector<AudioSource*> out;
+  if (!Engine::Exists()) return out;
+  Engine::Current().ForEachObject([&](GameObject& o) {
+    if (!includeInactive && !o.activeInHierarchy()) return;
+    for (AudioSource* s : o.GetComponents<AudioSource>()) {
+      if (includeInactive || s->enabled()) out.push_back(s);
+    }
+  });
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// AudioListener
+
+void AudioListener::SetVolume(float volume) {
+  g_listener.volume = math::Clamp01(Finite(volume, 1.0f));
+  if (g_system) g_system->impl().ApplyListenerGain();
+}
+float AudioListener::volume() {
+  return g_listener.volume.load();
+}
+
+void AudioListener::SetPause(bool paused) {
+  g_listener.paused = paused;
+  if (g_system) g_system->impl().ApplyPause();
+}
+bool AudioListener::pause() {
+  return g_listener.paused.load();
+}
+
+void AudioListener::SetMuted(bool muted) {
+  g_listener.muted = muted;
+  if (g_system) g_system->impl().ApplyListenerGain();
+}
+bool AudioListener::muted() {
+  return g_listener.muted.load();
+}
+
+void AudioListener::OnEnable() {
+  auto& v = Sys().listeners;
+  if (std::find(v.begin(), v.end(), this) == v.end()) v.push_back(this);
+}
+
+void AudioListener::OnDisable() {
+  if (!g_system) return;
+  auto& v = g_system->impl().listeners;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+}  // namespace engine
