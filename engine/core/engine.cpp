@@ -269,7 +269,7 @@ void Engine::Frame() {
   c.unscaledTime += c.unscaledDeltaTime;
   c.time += c.deltaTime;
 
-  for (auto& [t, s] : subsystems_) s->BeginFrame();
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i].second->BeginFrame();
 
   RunStarts();
   c.fixedAccumulator += c.deltaTime;
@@ -408,7 +408,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
 void Engine::ActivateScene(const std::string& name, bool alreadyPrepared) {
   auto it = sceneDefs_.find(name);
   if (it == sceneDefs_.end()) return;
-  for (auto& [t, s] : subsystems_) s->OnSceneUnloading(*active_);
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i].second->OnSceneUnloading(*active_);
   std::vector<GameObject*> all = active_->objects_;
   for (GameObject* o : all) {
     if (!o->destroyed_) DestroyNow(o);
@@ -425,7 +425,7 @@ void Engine::ActivateScene(const std::string& name, bool alreadyPrepared) {
   BeginConstruction();
   if (def.build) def.build();
   EndConstruction();
-  for (auto& [t, s] : subsystems_) s->OnSceneLoaded(*active_);
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i].second->OnSceneLoaded(*active_);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
