@@ -433,6 +433,28 @@ void Points::Paint(Image& texture) {
       const Bilinear brushSampler(brush ? *brush : texture, side > 0 ? side : 1);
       const Bilinear imageSampler(image ? *image : texture, side > 0 ? side : 1);
 
+      if (brush && cached && !stampImage && !tiling) {
+        // The common case, a brush alone: stamp rows depend on x only, so they are found once per point.
+        rowStart_.resize(static_cast<size_t>(x1 - x0));
+        for (int px = x0; px < x1; ++px) {
+          const int row = static_cast<int>(r + static_cast<float>(px - xi));
+          rowStart_[px - x0] = row >= 0 && row < side ? row * side : -1;
+        }
+        for (int py = y0; py < y1; ++py) {
+          const int col = static_cast<int>(r + static_cast<float>(py - yi));
+          if (col < 0 || col >= side) continue;
+          glm::vec4* rowPixels = pixels.data() + static_cast<size_t>(py) * W;
+          const float* alpha = brushAlpha_.data() + col;
+          for (int px = x0; px < x1; ++px) {
+            const int start = rowStart_[px - x0];
+            if (start < 0) continue;
+            const float t = std::clamp(o * alpha[start], 0.0f, 1.0f);
+            glm::vec4& d = rowPixels[px];
+            d = d * (1.0f - t) + c * t;
+          }
+        }
+        continue;
+      }
       for (int py = y0; py < y1; ++py) {
         glm::vec4* rowPixels = pixels.data() + static_cast<size_t>(py) * W;
         // The stamp's column comes from the y offset, its row from the x offset.

@@ -626,6 +626,7 @@ class Points : public Drawing {
   std::vector<float> brushAlpha_;
   std::vector<glm::vec4> imageColors_;
   int brushSide_ = -1, imageSide_ = -1;
+  std::vector<int> rowStart_;  // per column of the point being painted: offset of its stamp row, or -1
   std::uint64_t paints_ = 0;
 };
 
