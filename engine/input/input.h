@@ -21,15 +21,99 @@ namespace engine {
 
 enum class KeyCode : uint8_t {
   None,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
-  Space, Return, Escape, Backspace, Tab, Delete, Insert, Home, End, PageUp, PageDown,
-  LeftArrow, RightArrow, UpArrow, DownArrow,
-  LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Minus, Equals, Comma, Period, Slash, Semicolon, Quote, LeftBracket, RightBracket, Backslash, BackQuote,
-  Keypad0, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
-  KeypadEnter, KeypadPlus, KeypadMinus,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Alpha0,
+  Alpha1,
+  Alpha2,
+  Alpha3,
+  Alpha4,
+  Alpha5,
+  Alpha6,
+  Alpha7,
+  Alpha8,
+  Alpha9,
+  Space,
+  Return,
+  Escape,
+  Backspace,
+  Tab,
+  Delete,
+  Insert,
+  Home,
+  End,
+  PageUp,
+  PageDown,
+  LeftArrow,
+  RightArrow,
+  UpArrow,
+  DownArrow,
+  LeftShift,
+  RightShift,
+  LeftControl,
+  RightControl,
+  LeftAlt,
+  RightAlt,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Minus,
+  Equals,
+  Comma,
+  Period,
+  Slash,
+  Semicolon,
+  Quote,
+  LeftBracket,
+  RightBracket,
+  Backslash,
+  BackQuote,
+  Keypad0,
+  Keypad1,
+  Keypad2,
+  Keypad3,
+  Keypad4,
+  Keypad5,
+  Keypad6,
+  Keypad7,
+  Keypad8,
+  Keypad9,
+  KeypadEnter,
+  KeypadPlus,
+  KeypadMinus,
   Count
 };
 inline constexpr int kKeyCount = static_cast<int>(KeyCode::Count);
@@ -41,7 +125,7 @@ enum class TouchPhase : uint8_t { Began, Moved, Stationary, Ended, Canceled };
 
 // One finger on the screen. Positions are in pixels with the origin at the bottom left.
 struct Touch {
-  int fingerId = 0;             // small and stable while the finger is down; reused after it lifts
+  int fingerId = 0;  // small and stable while the finger is down; reused after it lifts
   Vector2 position{0.0f};
   Vector2 rawPosition{0.0f};    // where the finger went down
   Vector2 deltaPosition{0.0f};  // movement since the previous frame
@@ -52,8 +136,22 @@ struct Touch {
 
 // Gamepad buttons named by position (south is A on one layout and cross on another).
 enum class GamepadButton : uint8_t {
-  South, East, West, North, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
-  DPadUp, DPadDown, DPadLeft, DPadRight, Count
+  South,
+  East,
+  West,
+  North,
+  Back,
+  Guide,
+  Start,
+  LeftStick,
+  RightStick,
+  LeftShoulder,
+  RightShoulder,
+  DPadUp,
+  DPadDown,
+  DPadLeft,
+  DPadRight,
+  Count
 };
 inline constexpr int kGamepadButtonCount = static_cast<int>(GamepadButton::Count);
 
@@ -133,14 +231,25 @@ class InputState {
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
 
-  // Quick taps: a touch that begins within this time and distance of the end of the previous short tap counts up.
+  // Quick taps: a touch that begins within this time and distance of the end of the previous short tap counts
+  // up.
   static constexpr double kMultiTapSeconds = 0.5;
   static constexpr float kMultiTapPixels = 50.0f;
 
  private:
   enum class EventType : uint8_t {
-    Key, MouseButton, MouseMove, MouseWheel, TouchBegin, TouchMove, TouchEnd, TouchCancel,
-    PadConnected, PadButton, PadAxis, ReleaseAll
+    Key,
+    MouseButton,
+    MouseMove,
+    MouseWheel,
+    TouchBegin,
+    TouchMove,
+    TouchEnd,
+    TouchCancel,
+    PadConnected,
+    PadButton,
+    PadAxis,
+    ReleaseAll
   };
   struct Event {
     EventType type;
@@ -187,8 +296,8 @@ class InputState {
 };
 
 // ---------------------------------------------------------------------------------------------------------------
-// Controls kit: named axes and buttons that on-screen controls (engine/ui: TouchStick, TouchDPad, TouchButton),
-// the keyboard and the gamepad feed together. A name is one of three kinds:
+// Controls kit: named axes and buttons that on-screen controls (engine/ui: TouchStick, TouchDPad,
+// TouchButton), the keyboard and the gamepad feed together. A name is one of three kinds:
 //   - an axis: one value in [-1, 1] ("Horizontal"),
 //   - a dual axis: two values in [-1, 1] ("DPad"),
 //   - a button: held or not ("btn_Shooting").
@@ -246,8 +355,8 @@ class ControlsKit {
 };
 
 // ---------------------------------------------------------------------------------------------------------------
-// The input subsystem: owns the state of one engine, polls SDL at the start of each frame when a window exists
-// (SDL_QUIT asks the engine to quit), and otherwise takes injected input only.
+// The input subsystem: owns the state of one engine, polls SDL at the start of each frame when a window
+// exists (SDL_QUIT asks the engine to quit), and otherwise takes injected input only.
 
 class InputSystem final : public Subsystem {
  public:
@@ -294,8 +403,8 @@ class InputSystem final : public Subsystem {
 };
 
 // ---------------------------------------------------------------------------------------------------------------
-// Input: the current engine's input state, read from anywhere during a frame. Without an engine everything reads
-// as released.
+// Input: the current engine's input state, read from anywhere during a frame. Without an engine everything
+// reads as released.
 
 class Input {
  public:

@@ -27,9 +27,13 @@ void InputState::InjectMouseButton(int button, bool down, Vector2 position) {
   queue_.push_back({EventType::MouseButton, button, down, 0, position, true});
 }
 
-void InputState::InjectMouseMove(Vector2 position) { queue_.push_back({EventType::MouseMove, 0, false, 0, position, true}); }
+void InputState::InjectMouseMove(Vector2 position) {
+  queue_.push_back({EventType::MouseMove, 0, false, 0, position, true});
+}
 
-void InputState::InjectMouseWheel(Vector2 delta) { queue_.push_back({EventType::MouseWheel, 0, false, 0, delta}); }
+void InputState::InjectMouseWheel(Vector2 delta) {
+  queue_.push_back({EventType::MouseWheel, 0, false, 0, delta});
+}
 
 void InputState::InjectTouchBegin(int64_t id, Vector2 position) {
   queue_.push_back({EventType::TouchBegin, 0, true, id, position, true});
@@ -43,9 +47,13 @@ void InputState::InjectTouchEnd(int64_t id, Vector2 position) {
   queue_.push_back({EventType::TouchEnd, 0, false, id, position, true});
 }
 
-void InputState::InjectTouchCancel(int64_t id) { queue_.push_back({EventType::TouchCancel, 0, false, id}); }
+void InputState::InjectTouchCancel(int64_t id) {
+  queue_.push_back({EventType::TouchCancel, 0, false, id});
+}
 
-void InputState::InjectGamepadConnected(bool connected) { queue_.push_back({EventType::PadConnected, 0, connected}); }
+void InputState::InjectGamepadConnected(bool connected) {
+  queue_.push_back({EventType::PadConnected, 0, connected});
+}
 
 void InputState::InjectGamepadButton(GamepadButton button, bool down) {
   if (button == GamepadButton::Count) return;
@@ -65,7 +73,9 @@ void InputState::SetScreenSize(int width, int height) {
   }
 }
 
-void InputState::ReleaseAll() { queue_.push_back({EventType::ReleaseAll}); }
+void InputState::ReleaseAll() {
+  queue_.push_back({EventType::ReleaseAll});
+}
 
 const Touch& InputState::GetTouch(int index) const {
   static const Touch kNone{};
@@ -83,7 +93,8 @@ int InputState::TouchIndexOf(int64_t id) const {
 
 int InputState::FreeFingerId() const {
   for (int candidate = 0;; ++candidate) {
-    bool used = std::any_of(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == candidate; });
+    bool used = std::any_of(touches_.begin(), touches_.end(),
+                            [&](const Touch& t) { return t.fingerId == candidate; });
     if (!used) return candidate;
   }
 }
@@ -178,7 +189,8 @@ void InputState::Apply(const Event& e, double now, std::vector<Event>& deferred)
       t.fingerId = FreeFingerId();
       t.position = t.rawPosition = e.v;
       t.phase = TouchPhase::Began;
-      bool quick = now - lastTapEnd_ <= kMultiTapSeconds && glm::length(e.v - lastTapPosition_) <= kMultiTapPixels;
+      bool quick =
+          now - lastTapEnd_ <= kMultiTapSeconds && glm::length(e.v - lastTapPosition_) <= kMultiTapPixels;
       t.tapCount = quick ? lastTapCount_ + 1 : 1;
       touches_.push_back(t);
       live_.push_back({e.id, now, now, true});
@@ -210,7 +222,8 @@ void InputState::Apply(const Event& e, double now, std::vector<Event>& deferred)
         if (t.phase != TouchPhase::Began && glm::length(t.deltaPosition) > 0.0f) t.phase = TouchPhase::Moved;
       } else {
         t.phase = e.type == EventType::TouchEnd ? TouchPhase::Ended : TouchPhase::Canceled;
-        bool shortTap = now - l.beganAt <= kMultiTapSeconds && glm::length(t.position - t.rawPosition) <= kMultiTapPixels;
+        bool shortTap =
+            now - l.beganAt <= kMultiTapSeconds && glm::length(t.position - t.rawPosition) <= kMultiTapPixels;
         if (e.type == EventType::TouchEnd && shortTap) {
           lastTapEnd_ = now;
           lastTapPosition_ = t.position;

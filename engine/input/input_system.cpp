@@ -55,8 +55,10 @@ InputSystem::KitControl& InputSystem::Control(std::string_view name, KitControl:
 
 float InputSystem::Evaluate(const AxisBinding& b) const {
   float keys = 0.0f;
-  if (std::any_of(b.negative.begin(), b.negative.end(), [&](KeyCode k) { return state_.GetKey(k); })) keys -= 1.0f;
-  if (std::any_of(b.positive.begin(), b.positive.end(), [&](KeyCode k) { return state_.GetKey(k); })) keys += 1.0f;
+  if (std::any_of(b.negative.begin(), b.negative.end(), [&](KeyCode k) { return state_.GetKey(k); }))
+    keys -= 1.0f;
+  if (std::any_of(b.positive.begin(), b.positive.end(), [&](KeyCode k) { return state_.GetKey(k); }))
+    keys += 1.0f;
   float value = keys;
   if (state_.gamepadConnected()) {
     float pad = 0.0f;
@@ -66,7 +68,8 @@ float InputSystem::Evaluate(const AxisBinding& b) const {
       float raw = state_.GetGamepadAxis(a);
       float mag = std::fabs(raw);
       if (mag < ControlsKit::kGamepadDeadZone) continue;
-      float v = std::copysign((mag - ControlsKit::kGamepadDeadZone) / (1.0f - ControlsKit::kGamepadDeadZone), raw);
+      float v =
+          std::copysign((mag - ControlsKit::kGamepadDeadZone) / (1.0f - ControlsKit::kGamepadDeadZone), raw);
       if (std::fabs(v) > std::fabs(pad)) pad = v;
     }
     if (std::fabs(pad) > std::fabs(value)) value = pad;
@@ -78,10 +81,12 @@ bool InputSystem::EvaluateButton(const KitControl& c) const {
   if (c.pointerHeld) return true;
   const ButtonBinding& b = c.button;
   if (std::any_of(b.keys.begin(), b.keys.end(), [&](KeyCode k) { return state_.GetKey(k); })) return true;
-  if (std::any_of(b.mouseButtons.begin(), b.mouseButtons.end(), [&](int m) { return state_.GetMouseButton(m); }))
+  if (std::any_of(b.mouseButtons.begin(), b.mouseButtons.end(),
+                  [&](int m) { return state_.GetMouseButton(m); }))
     return true;
-  return state_.gamepadConnected() && std::any_of(b.gamepadButtons.begin(), b.gamepadButtons.end(),
-                                                  [&](GamepadButton g) { return state_.GetGamepadButton(g); });
+  return state_.gamepadConnected() &&
+         std::any_of(b.gamepadButtons.begin(), b.gamepadButtons.end(),
+                     [&](GamepadButton g) { return state_.GetGamepadButton(g); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -89,11 +94,17 @@ bool InputSystem::EvaluateButton(const KitControl& c) const {
 
 namespace {
 
-InputSystem* Kit() { return Engine::Exists() ? &Engine::Current().GetSubsystem<InputSystem>() : nullptr; }
+InputSystem* Kit() {
+  return Engine::Exists() ? &Engine::Current().GetSubsystem<InputSystem>() : nullptr;
+}
 
-float Stronger(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+float Stronger(float a, float b) {
+  return std::fabs(b) > std::fabs(a) ? b : a;
+}
 
-float Sanitize(float v) { return std::isfinite(v) ? math::Clamp(v, -1.0f, 1.0f) : 0.0f; }
+float Sanitize(float v) {
+  return std::isfinite(v) ? math::Clamp(v, -1.0f, 1.0f) : 0.0f;
+}
 
 }  // namespace
 
@@ -110,7 +121,8 @@ Vector2 ControlsKit::GetDualAxis(std::string_view name) {
   if (!s) return Vector2(0.0f);
   InputSystem::KitControl* c = s->FindControl(name);
   if (!c) return Vector2(0.0f);
-  return Vector2(Stronger(s->Evaluate(c->axes.x), c->pointer.x), Stronger(s->Evaluate(c->axes.y), c->pointer.y));
+  return Vector2(Stronger(s->Evaluate(c->axes.x), c->pointer.x),
+                 Stronger(s->Evaluate(c->axes.y), c->pointer.y));
 }
 
 bool ControlsKit::GetButton(std::string_view name) {
@@ -175,13 +187,15 @@ bool ControlsKit::HasButton(std::string_view name) {
 
 void ControlsKit::SetPointerAxis(std::string_view name, float value) {
   if (name.empty()) return;
-  if (InputSystem* s = Kit()) s->Control(name, InputSystem::KitControl::Kind::Axis).pointer = Vector2(Sanitize(value), 0.0f);
+  if (InputSystem* s = Kit())
+    s->Control(name, InputSystem::KitControl::Kind::Axis).pointer = Vector2(Sanitize(value), 0.0f);
 }
 
 void ControlsKit::SetPointerDualAxis(std::string_view name, Vector2 value) {
   if (name.empty()) return;
   if (InputSystem* s = Kit())
-    s->Control(name, InputSystem::KitControl::Kind::DualAxis).pointer = Vector2(Sanitize(value.x), Sanitize(value.y));
+    s->Control(name, InputSystem::KitControl::Kind::DualAxis).pointer =
+        Vector2(Sanitize(value.x), Sanitize(value.y));
 }
 
 void ControlsKit::SetPointerButton(std::string_view name, bool held) {
@@ -227,27 +241,78 @@ InputState& Input::state() {
   return orphan;
 }
 
-bool Input::GetKey(KeyCode key) { auto* s = Current(); return s && s->GetKey(key); }
-bool Input::GetKeyDown(KeyCode key) { auto* s = Current(); return s && s->GetKeyDown(key); }
-bool Input::GetKeyUp(KeyCode key) { auto* s = Current(); return s && s->GetKeyUp(key); }
-bool Input::anyKey() { auto* s = Current(); return s && s->anyKey(); }
-bool Input::anyKeyDown() { auto* s = Current(); return s && s->anyKeyDown(); }
-bool Input::GetMouseButton(int b) { auto* s = Current(); return s && s->GetMouseButton(b); }
-bool Input::GetMouseButtonDown(int b) { auto* s = Current(); return s && s->GetMouseButtonDown(b); }
-bool Input::GetMouseButtonUp(int b) { auto* s = Current(); return s && s->GetMouseButtonUp(b); }
-Vector2 Input::mousePosition() { auto* s = Current(); return s ? s->mousePosition() : Vector2(0.0f); }
-Vector2 Input::mouseScrollDelta() { auto* s = Current(); return s ? s->mouseScrollDelta() : Vector2(0.0f); }
-int Input::touchCount() { auto* s = Current(); return s ? s->touchCount() : 0; }
-Touch Input::GetTouch(int index) { auto* s = Current(); return s ? s->GetTouch(index) : Touch{}; }
+bool Input::GetKey(KeyCode key) {
+  auto* s = Current();
+  return s && s->GetKey(key);
+}
+bool Input::GetKeyDown(KeyCode key) {
+  auto* s = Current();
+  return s && s->GetKeyDown(key);
+}
+bool Input::GetKeyUp(KeyCode key) {
+  auto* s = Current();
+  return s && s->GetKeyUp(key);
+}
+bool Input::anyKey() {
+  auto* s = Current();
+  return s && s->anyKey();
+}
+bool Input::anyKeyDown() {
+  auto* s = Current();
+  return s && s->anyKeyDown();
+}
+bool Input::GetMouseButton(int b) {
+  auto* s = Current();
+  return s && s->GetMouseButton(b);
+}
+bool Input::GetMouseButtonDown(int b) {
+  auto* s = Current();
+  return s && s->GetMouseButtonDown(b);
+}
+bool Input::GetMouseButtonUp(int b) {
+  auto* s = Current();
+  return s && s->GetMouseButtonUp(b);
+}
+Vector2 Input::mousePosition() {
+  auto* s = Current();
+  return s ? s->mousePosition() : Vector2(0.0f);
+}
+Vector2 Input::mouseScrollDelta() {
+  auto* s = Current();
+  return s ? s->mouseScrollDelta() : Vector2(0.0f);
+}
+int Input::touchCount() {
+  auto* s = Current();
+  return s ? s->touchCount() : 0;
+}
+Touch Input::GetTouch(int index) {
+  auto* s = Current();
+  return s ? s->GetTouch(index) : Touch{};
+}
 const std::vector<Touch>& Input::touches() {
   static const std::vector<Touch> kNone;
   auto* s = Current();
   return s ? s->touches() : kNone;
 }
-bool Input::gamepadConnected() { auto* s = Current(); return s && s->gamepadConnected(); }
-bool Input::GetGamepadButton(GamepadButton b) { auto* s = Current(); return s && s->GetGamepadButton(b); }
-bool Input::GetGamepadButtonDown(GamepadButton b) { auto* s = Current(); return s && s->GetGamepadButtonDown(b); }
-bool Input::GetGamepadButtonUp(GamepadButton b) { auto* s = Current(); return s && s->GetGamepadButtonUp(b); }
-float Input::GetGamepadAxis(GamepadAxis a) { auto* s = Current(); return s ? s->GetGamepadAxis(a) : 0.0f; }
+bool Input::gamepadConnected() {
+  auto* s = Current();
+  return s && s->gamepadConnected();
+}
+bool Input::GetGamepadButton(GamepadButton b) {
+  auto* s = Current();
+  return s && s->GetGamepadButton(b);
+}
+bool Input::GetGamepadButtonDown(GamepadButton b) {
+  auto* s = Current();
+  return s && s->GetGamepadButtonDown(b);
+}
+bool Input::GetGamepadButtonUp(GamepadButton b) {
+  auto* s = Current();
+  return s && s->GetGamepadButtonUp(b);
+}
+float Input::GetGamepadAxis(GamepadAxis a) {
+  auto* s = Current();
+  return s ? s->GetGamepadAxis(a) : 0.0f;
+}
 
 }  // namespace engine

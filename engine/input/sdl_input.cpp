@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/render/render.h"
 
 namespace engine {
 
@@ -16,72 +17,129 @@ struct InputSystem::Backend {
 namespace {
 
 KeyCode MapKey(SDL_Keycode sym, SDL_Scancode scan) {
-  if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (sym - SDLK_a));
-  if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (sym - SDLK_0));
-  if (sym >= SDLK_F1 && sym <= SDLK_F12) return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (sym - SDLK_F1));
+  if (sym >= SDLK_a && sym <= SDLK_z)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (sym - SDLK_a));
+  if (sym >= SDLK_0 && sym <= SDLK_9)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (sym - SDLK_0));
+  if (sym >= SDLK_F1 && sym <= SDLK_F12)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::F1) + (sym - SDLK_F1));
   if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
     return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad1) + (sym - SDLK_KP_1));
   switch (sym) {
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_RETURN: return KeyCode::Return;
-    case SDLK_ESCAPE: return KeyCode::Escape;
-    case SDLK_AC_BACK: return KeyCode::Escape;  // the phone's back key
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_TAB: return KeyCode::Tab;
-    case SDLK_DELETE: return KeyCode::Delete;
-    case SDLK_INSERT: return KeyCode::Insert;
-    case SDLK_HOME: return KeyCode::Home;
-    case SDLK_END: return KeyCode::End;
-    case SDLK_PAGEUP: return KeyCode::PageUp;
-    case SDLK_PAGEDOWN: return KeyCode::PageDown;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_LSHIFT: return KeyCode::LeftShift;
-    case SDLK_RSHIFT: return KeyCode::RightShift;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_LALT: return KeyCode::LeftAlt;
-    case SDLK_RALT: return KeyCode::RightAlt;
-    case SDLK_MINUS: return KeyCode::Minus;
-    case SDLK_EQUALS: return KeyCode::Equals;
-    case SDLK_COMMA: return KeyCode::Comma;
-    case SDLK_PERIOD: return KeyCode::Period;
-    case SDLK_SLASH: return KeyCode::Slash;
-    case SDLK_SEMICOLON: return KeyCode::Semicolon;
-    case SDLK_QUOTE: return KeyCode::Quote;
-    case SDLK_LEFTBRACKET: return KeyCode::LeftBracket;
-    case SDLK_RIGHTBRACKET: return KeyCode::RightBracket;
-    case SDLK_BACKSLASH: return KeyCode::Backslash;
-    case SDLK_BACKQUOTE: return KeyCode::BackQuote;
-    case SDLK_KP_0: return KeyCode::Keypad0;
-    case SDLK_KP_ENTER: return KeyCode::KeypadEnter;
-    case SDLK_KP_PLUS: return KeyCode::KeypadPlus;
-    case SDLK_KP_MINUS: return KeyCode::KeypadMinus;
-    default: break;
+    case SDLK_SPACE:
+      return KeyCode::Space;
+    case SDLK_RETURN:
+      return KeyCode::Return;
+    case SDLK_ESCAPE:
+      return KeyCode::Escape;
+    case SDLK_AC_BACK:
+      return KeyCode::Escape;  // the phone's back key
+    case SDLK_BACKSPACE:
+      return KeyCode::Backspace;
+    case SDLK_TAB:
+      return KeyCode::Tab;
+    case SDLK_DELETE:
+      return KeyCode::Delete;
+    case SDLK_INSERT:
+      return KeyCode::Insert;
+    case SDLK_HOME:
+      return KeyCode::Home;
+    case SDLK_END:
+      return KeyCode::End;
+    case SDLK_PAGEUP:
+      return KeyCode::PageUp;
+    case SDLK_PAGEDOWN:
+      return KeyCode::PageDown;
+    case SDLK_LEFT:
+      return KeyCode::LeftArrow;
+    case SDLK_RIGHT:
+      return KeyCode::RightArrow;
+    case SDLK_UP:
+      return KeyCode::UpArrow;
+    case SDLK_DOWN:
+      return KeyCode::DownArrow;
+    case SDLK_LSHIFT:
+      return KeyCode::LeftShift;
+    case SDLK_RSHIFT:
+      return KeyCode::RightShift;
+    case SDLK_LCTRL:
+      return KeyCode::LeftControl;
+    case SDLK_RCTRL:
+      return KeyCode::RightControl;
+    case SDLK_LALT:
+      return KeyCode::LeftAlt;
+    case SDLK_RALT:
+      return KeyCode::RightAlt;
+    case SDLK_MINUS:
+      return KeyCode::Minus;
+    case SDLK_EQUALS:
+      return KeyCode::Equals;
+    case SDLK_COMMA:
+      return KeyCode::Comma;
+    case SDLK_PERIOD:
+      return KeyCode::Period;
+    case SDLK_SLASH:
+      return KeyCode::Slash;
+    case SDLK_SEMICOLON:
+      return KeyCode::Semicolon;
+    case SDLK_QUOTE:
+      return KeyCode::Quote;
+    case SDLK_LEFTBRACKET:
+      return KeyCode::LeftBracket;
+    case SDLK_RIGHTBRACKET:
+      return KeyCode::RightBracket;
+    case SDLK_BACKSLASH:
+      return KeyCode::Backslash;
+    case SDLK_BACKQUOTE:
+      return KeyCode::BackQuote;
+    case SDLK_KP_0:
+      return KeyCode::Keypad0;
+    case SDLK_KP_ENTER:
+      return KeyCode::KeypadEnter;
+    case SDLK_KP_PLUS:
+      return KeyCode::KeypadPlus;
+    case SDLK_KP_MINUS:
+      return KeyCode::KeypadMinus;
+    default:
+      break;
   }
   return scan == SDL_SCANCODE_AC_BACK ? KeyCode::Escape : KeyCode::None;
 }
 
 GamepadButton MapButton(Uint8 b) {
   switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return GamepadButton::South;
-    case SDL_CONTROLLER_BUTTON_B: return GamepadButton::East;
-    case SDL_CONTROLLER_BUTTON_X: return GamepadButton::West;
-    case SDL_CONTROLLER_BUTTON_Y: return GamepadButton::North;
-    case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Back;
-    case SDL_CONTROLLER_BUTTON_GUIDE: return GamepadButton::Guide;
-    case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return GamepadButton::LeftStick;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return GamepadButton::RightStick;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::LeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::RightShoulder;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return GamepadButton::DPadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return GamepadButton::DPadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return GamepadButton::DPadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return GamepadButton::DPadRight;
-    default: return GamepadButton::Count;
+    case SDL_CONTROLLER_BUTTON_A:
+      return GamepadButton::South;
+    case SDL_CONTROLLER_BUTTON_B:
+      return GamepadButton::East;
+    case SDL_CONTROLLER_BUTTON_X:
+      return GamepadButton::West;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return GamepadButton::North;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return GamepadButton::Back;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+      return GamepadButton::Guide;
+    case SDL_CONTROLLER_BUTTON_START:
+      return GamepadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return GamepadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return GamepadButton::RightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return GamepadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return GamepadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return GamepadButton::DPadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return GamepadButton::DPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return GamepadButton::DPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return GamepadButton::DPadRight;
+    default:
+      return GamepadButton::Count;
   }
 }
 
@@ -111,17 +169,20 @@ WindowScale ScaleOf(SDL_Window* w) {
   return s;
 }
 
-// SDL mouse coordinates (points, origin top left) to pixels with the origin bottom left.
+// SDL mouse coordinates (points, origin top left) to screen pixels (origin bottom left, in the render size,
+// which differs from the window when the picture is scaled).
 Vector2 MousePixels(const WindowScale& s, int x, int y) {
-  if (!s.valid()) return Vector2(static_cast<float>(x), static_cast<float>(y));
-  float sx = static_cast<float>(s.pixelsW) / static_cast<float>(s.pointsW);
-  float sy = static_cast<float>(s.pixelsH) / static_cast<float>(s.pointsH);
-  return Vector2(static_cast<float>(x) * sx, static_cast<float>(s.pixelsH) - static_cast<float>(y) * sy);
+  float px = static_cast<float>(x), py = static_cast<float>(y);
+  if (s.valid()) {
+    px *= static_cast<float>(s.pixelsW) / static_cast<float>(s.pointsW);
+    py *= static_cast<float>(s.pixelsH) / static_cast<float>(s.pointsH);
+  }
+  return Screen::WindowToScreenPoint(px, py);
 }
 
-// SDL touch coordinates (0..1 of the window, origin top left) to pixels with the origin bottom left.
+// SDL touch coordinates (0..1 of the window, origin top left) to screen pixels.
 Vector2 TouchPixels(const WindowScale& s, float x, float y) {
-  return Vector2(x * static_cast<float>(s.pixelsW), (1.0f - y) * static_cast<float>(s.pixelsH));
+  return Screen::WindowToScreenPoint(x * static_cast<float>(s.pixelsW), y * static_cast<float>(s.pixelsH));
 }
 
 int64_t FingerKey(SDL_TouchID device, SDL_FingerID finger) {
@@ -136,13 +197,20 @@ float AxisValue(SDL_GameControllerAxis axis, Sint16 raw) {
 
 GamepadAxis MapAxis(Uint8 a) {
   switch (a) {
-    case SDL_CONTROLLER_AXIS_LEFTX: return GamepadAxis::LeftX;
-    case SDL_CONTROLLER_AXIS_LEFTY: return GamepadAxis::LeftY;
-    case SDL_CONTROLLER_AXIS_RIGHTX: return GamepadAxis::RightX;
-    case SDL_CONTROLLER_AXIS_RIGHTY: return GamepadAxis::RightY;
-    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return GamepadAxis::LeftTrigger;
-    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return GamepadAxis::RightTrigger;
-    default: return GamepadAxis::Count;
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      return GamepadAxis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      return GamepadAxis::LeftY;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      return GamepadAxis::RightX;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      return GamepadAxis::RightY;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+      return GamepadAxis::LeftTrigger;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+      return GamepadAxis::RightTrigger;
+    default:
+      return GamepadAxis::Count;
   }
 }
 
@@ -166,7 +234,6 @@ void InputSystem::PollPlatform() {
   }
 
   WindowScale screen = ScaleOf(WindowOf(0));
-  if (screen.valid()) state_.SetScreenSize(screen.pixelsW, screen.pixelsH);
 
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -185,12 +252,23 @@ void InputSystem::PollPlatform() {
             screen = s;
             break;
           }
-          case SDL_WINDOWEVENT_FOCUS_GAINED: we.type = WindowEvent::Type::FocusGained; break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: we.type = WindowEvent::Type::FocusLost; break;
-          case SDL_WINDOWEVENT_MINIMIZED: we.type = WindowEvent::Type::Minimized; break;
-          case SDL_WINDOWEVENT_RESTORED: we.type = WindowEvent::Type::Restored; break;
-          case SDL_WINDOWEVENT_CLOSE: we.type = WindowEvent::Type::CloseRequested; break;
-          default: continue;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            we.type = WindowEvent::Type::FocusGained;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            we.type = WindowEvent::Type::FocusLost;
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            we.type = WindowEvent::Type::Minimized;
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            we.type = WindowEvent::Type::Restored;
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            we.type = WindowEvent::Type::CloseRequested;
+            break;
+          default:
+            continue;
         }
         DispatchWindowEvent(we);
         break;
@@ -208,8 +286,8 @@ void InputSystem::PollPlatform() {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        int button = e.button.button == SDL_BUTTON_LEFT    ? kMouseLeft
-                     : e.button.button == SDL_BUTTON_RIGHT ? kMouseRight
+        int button = e.button.button == SDL_BUTTON_LEFT     ? kMouseLeft
+                     : e.button.button == SDL_BUTTON_RIGHT  ? kMouseRight
                      : e.button.button == SDL_BUTTON_MIDDLE ? kMouseMiddle
                                                             : -1;
         if (button < 0) break;
@@ -230,9 +308,12 @@ void InputSystem::PollPlatform() {
         if (!s.valid()) s = screen;
         Vector2 p = TouchPixels(s, e.tfinger.x, e.tfinger.y);
         int64_t id = FingerKey(e.tfinger.touchId, e.tfinger.fingerId);
-        if (e.type == SDL_FINGERDOWN) state_.InjectTouchBegin(id, p);
-        else if (e.type == SDL_FINGERMOTION) state_.InjectTouchMove(id, p);
-        else state_.InjectTouchEnd(id, p);
+        if (e.type == SDL_FINGERDOWN)
+          state_.InjectTouchBegin(id, p);
+        else if (e.type == SDL_FINGERMOTION)
+          state_.InjectTouchMove(id, p);
+        else
+          state_.InjectTouchEnd(id, p);
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:
@@ -241,7 +322,8 @@ void InputSystem::PollPlatform() {
           if (b.controller) {
             b.controllerId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(b.controller));
             state_.InjectGamepadConnected(true);
-            Log::Info("Gamepad connected: {}", SDL_GameControllerName(b.controller) ? SDL_GameControllerName(b.controller) : "?");
+            Log::Info("Gamepad connected: {}",
+                      SDL_GameControllerName(b.controller) ? SDL_GameControllerName(b.controller) : "?");
           }
         }
         break;
@@ -273,13 +355,16 @@ void InputSystem::PollPlatform() {
         if (e.caxis.which == b.controllerId) {
           GamepadAxis a = MapAxis(e.caxis.axis);
           if (a != GamepadAxis::Count)
-            state_.InjectGamepadAxis(a, AxisValue(static_cast<SDL_GameControllerAxis>(e.caxis.axis), e.caxis.value));
+            state_.InjectGamepadAxis(
+                a, AxisValue(static_cast<SDL_GameControllerAxis>(e.caxis.axis), e.caxis.value));
         }
         break;
       default:
         break;
     }
   }
+  // The render size (the window's drawable size, or the resolution the game chose).
+  state_.SetScreenSize(Screen::width(), Screen::height());
 }
 
 }  // namespace engine

@@ -20,8 +20,12 @@ TEST_F(ControlsKitTest, KeysMoveHorizontalToExactlyMinusOneOrOne) {
     float expected;
   };
   const std::vector<Case> cases = {
-      {{KeyCode::LeftArrow}, -1.0f}, {{KeyCode::A}, -1.0f},        {{KeyCode::RightArrow}, 1.0f},
-      {{KeyCode::D}, 1.0f},          {{KeyCode::A, KeyCode::D}, 0.0f}, {{KeyCode::LeftArrow, KeyCode::A}, -1.0f},
+      {{KeyCode::LeftArrow}, -1.0f},
+      {{KeyCode::A}, -1.0f},
+      {{KeyCode::RightArrow}, 1.0f},
+      {{KeyCode::D}, 1.0f},
+      {{KeyCode::A, KeyCode::D}, 0.0f},
+      {{KeyCode::LeftArrow, KeyCode::A}, -1.0f},
       {{}, 0.0f},
   };
   for (const Case& c : cases) {
@@ -69,7 +73,8 @@ TEST_F(ControlsKitTest, FireHeldBySpaceOrTheSouthButtonWithEdges) {
 
 TEST_F(ControlsKitTest, GamepadStickHasADeadZoneAndReachesOne) {
   in().InjectGamepadConnected(true);
-  const std::vector<std::pair<float, float>> cases = {{0.1f, 0.0f}, {-0.19f, 0.0f}, {0.6f, 0.5f}, {-1.0f, -1.0f}};
+  const std::vector<std::pair<float, float>> cases = {
+      {0.1f, 0.0f}, {-0.19f, 0.0f}, {0.6f, 0.5f}, {-1.0f, -1.0f}};
   for (auto [raw, expected] : cases) {
     in().InjectGamepadAxis(GamepadAxis::LeftX, raw);
     Frame();

@@ -21,7 +21,11 @@ TEST(Keyboard, EdgesLastExactlyOneFrame) {
       {"repeated press while held", {{KeyCode::Space, true}}, true, false, false},
       {"release", {{KeyCode::Space, false}}, false, false, true},
       {"idle", {}, false, false, false},
-      {"press and release in one frame", {{KeyCode::Space, true}, {KeyCode::Space, false}}, false, true, true},
+      {"press and release in one frame",
+       {{KeyCode::Space, true}, {KeyCode::Space, false}},
+       false,
+       true,
+       true},
       {"release while up", {{KeyCode::Space, false}}, false, false, false},
   };
   double now = 0;
@@ -120,7 +124,8 @@ TEST(Touches, TwoFingersKeepTheirIdsAndOrder) {
   EXPECT_EQ(s.GetTouch(1).fingerId, 1);
   EXPECT_EQ(s.GetTouch(1).phase, TouchPhase::Began);
 
-  // The first finger lifts; the second keeps id 1, and a new finger takes the free id 0 at the end of the list.
+  // The first finger lifts; the second keeps id 1, and a new finger takes the free id 0 at the end of the
+  // list.
   s.InjectTouchEnd(77, {100, 100});
   s.BeginFrame(0.2);
   s.InjectTouchBegin(5, {500, 300});
@@ -166,8 +171,8 @@ TEST(Touches, QuickTapsCountUp) {
   EXPECT_EQ(tap(0.0, {50, 50}), 1);
   EXPECT_EQ(tap(0.2, {55, 50}), 2);
   EXPECT_EQ(tap(0.4, {50, 52}), 3);
-  EXPECT_EQ(tap(2.0, {50, 50}), 1);    // too late
-  EXPECT_EQ(tap(2.2, {400, 50}), 1);   // too far
+  EXPECT_EQ(tap(2.0, {50, 50}), 1);   // too late
+  EXPECT_EQ(tap(2.2, {400, 50}), 1);  // too far
 }
 
 TEST(Gamepad, ButtonsAxesAndDisconnect) {

@@ -1,0 +1,474 @@
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <map>
+
+#include "engine/core/log.h"
+#include "engine/io/resources.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/ui.h"
+
+namespace engine::ui {
+
+namespace {
+
+constexpr char32_t kReplacement = U'?';
+constexpr int kMinBakeSize = 6, kMaxBakeSize = 160;
+
+// What every atlas holds: Latin-1 and the punctuation texts tend to use.
+const std::vector<char32_t>& BakedCodepoints() {
+  static const std::vector<char32_t> cps = [] {
+    std::vector<char32_t> v;
+    for (char32_t c = 32; c < 127; ++c) v.push_back(c);
+    for (char32_t c = 160; c < 256; ++c) v.push_back(c);
+    for (char32_t c : {U'\u2013', U'\u2014', U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2026',
+                       U'\u20AC', U'\u2122', U'\u2190', U'\u2191', U'\u2192', U'\u2193', U'\u2212'})
+      v.push_back(c);
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  return cps;
+}
+
+// UTF-8 to code points; broken sequences become '?'.
+void DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < s.size()) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      auto n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+      if ((n & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      c = (c << 6) | (n & 0x3F);
+    }
+    if (!ok || c > 0x10FFFF) {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    out.push_back(c);
+    i += static_cast<size_t>(extra) + 1;
+  }
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct DefaultFonts {
+  std::shared_ptr<Font> regular, bold;
+  bool overridden = false;
+  std::filesystem::path folder;  // the asset folder the loaded ones came from
+  bool tried = false;
+};
+
+DefaultFonts& Defaults() {
+  static DefaultFonts d;
+  return d;
+}
+
+void LoadDefaults() {
+  DefaultFonts& d = Defaults();
+  if (d.overridden) return;
+  const auto& folder = Resources::AssetFolder();
+  if (d.tried && d.folder == folder) return;
+  d.tried = true;
+  d.folder = folder;
+  Font::RegisterResourceLoader();
+  d.regular = Resources::Load<Font>("Fonts/DejaVuSans");
+  d.bold = Resources::Load<Font>("Fonts/DejaVuSans-Bold");
+  if (!d.regular)
+    Log::Warning("UI: no default font (Fonts/DejaVuSans under {}); texts are not drawn", folder.string());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Font
+
+struct Font::Impl {
+  std::vector<uint8_t> data;
+  stbtt_fontinfo info{};
+  float unitScale = 0.0f;  // font units to pixels at size 1
+  int ascent = 0, descent = 0, lineGap = 0;
+  int glyphIndex[256] = {};
+  int advance[256] = {};
+  std::map<int, std::unique_ptr<Atlas>> atlases;
+
+  int GlyphOf(char32_t c) const {
+    if (c < 256) return glyphIndex[c];
+    return stbtt_FindGlyphIndex(&info, static_cast<int>(c));
+  }
+  int AdvanceOf(char32_t c, int glyph) const {
+    if (c < 256) return advance[c];
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&info, glyph, &adv, &lsb);
+    return adv;
+  }
+};
+
+Font::~Font() = default;
+
+std::shared_ptr<Font> Font::FromMemory(std::vector<uint8_t> bytes, std::string name) {
+  auto impl = std::make_unique<Impl>();
+  impl->data = std::move(bytes);
+  if (impl->data.empty()) {
+    Log::Error("Font \"{}\" is empty", name);
+    return nullptr;
+  }
+  int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
+  if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset)) {
+    Log::Error("Font \"{}\" is not a TrueType font", name);
+    return nullptr;
+  }
+  impl->unitScale = stbtt_ScaleForMappingEmToPixels(&impl->info, 1.0f);
+  stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->lineGap);
+  for (int c = 0; c < 256; ++c) {
+    impl->glyphIndex[c] = stbtt_FindGlyphIndex(&impl->info, c);
+    int lsb = 0;
+    stbtt_GetGlyphHMetrics(&impl->info, impl->glyphIndex[c], &impl->advance[c], &lsb);
+  }
+  std::shared_ptr<Font> f(new Font());
+  f->impl_ = std::move(impl);
+  f->name_ = std::move(name);
+  return f;
+}
+
+std::shared_ptr<Font> Font::LoadFile(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes = ReadFile(path);
+  if (bytes.empty()) {
+    Log::Error("Font file {} cannot be read", path.string());
+    return nullptr;
+  }
+  return FromMemory(std::move(bytes), path.stem().string());
+}
+
+void Font::RegisterResourceLoader() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Resources::RegisterLoader<Font>({".ttf"}, [](const std::filesystem::path& p) { return Font::LoadFile(p); });
+}
+
+std::shared_ptr<Font> Font::Default() {
+  LoadDefaults();
+  return Defaults().regular;
+}
+
+std::shared_ptr<Font> Font::DefaultBold() {
+  LoadDefaults();
+  return Defaults().bold ? Defaults().bold : Defaults().regular;
+}
+
+void Font::SetDefault(std::shared_ptr<Font> regular, std::shared_ptr<Font> bold) {
+  DefaultFonts& d = Defaults();
+  d.overridden = regular != nullptr;
+  d.tried = false;
+  d.regular = std::move(regular);
+  d.bold = std::move(bold);
+}
+
+float Font::Ascent(float size) const {
+  return static_cast<float>(impl_->ascent) * impl_->unitScale * size;
+}
+float Font::Descent(float size) const {
+  return static_cast<float>(impl_->descent) * impl_->unitScale * size;
+}
+float Font::LineHeight(float size) const {
+  return static_cast<float>(impl_->ascent - impl_->descent + impl_->lineGap) * impl_->unitScale * size;
+}
+
+float Font::Advance(char32_t c, char32_t next, float size) const {
+  int g = impl_->GlyphOf(c);
+  if (g == 0 && c != kReplacement) {
+    c = kReplacement;
+    g = impl_->GlyphOf(c);
+  }
+  float adv = static_cast<float>(impl_->AdvanceOf(c, g));
+  if (next) {
+    int gn = impl_->GlyphOf(next);
+    if (gn == 0) gn = impl_->GlyphOf(kReplacement);
+    adv += static_cast<float>(stbtt_GetGlyphKernAdvance(&impl_->info, g, gn));
+  }
+  return adv * impl_->unitScale * size;
+}
+
+float Font::MeasureWidth(std::string_view utf8, float size) const {
+  thread_local std::vector<char32_t> cps;
+  DecodeUtf8(utf8, cps);
+  float widest = 0.0f, line = 0.0f;
+  for (size_t i = 0; i < cps.size(); ++i) {
+    if (cps[i] == U'\n') {
+      widest = std::max(widest, line);
+      line = 0.0f;
+      continue;
+    }
+    char32_t next = i + 1 < cps.size() && cps[i + 1] != U'\n' ? cps[i + 1] : 0;
+    line += Advance(cps[i], next, size);
+  }
+  return std::max(widest, line);
+}
+
+const Font::Glyph* Font::Atlas::Find(char32_t c) const {
+  auto it = std::lower_bound(codepoints.begin(), codepoints.end(), c);
+  if (it == codepoints.end() || *it != c) return nullptr;
+  return &glyphs[static_cast<size_t>(it - codepoints.begin())];
+}
+
+const Font::Atlas& Font::AtlasFor(int pixelSize) {
+  pixelSize = std::clamp(pixelSize, kMinBakeSize, kMaxBakeSize);
+  auto& slot = impl_->atlases[pixelSize];
+  if (slot) return *slot;
+  slot = std::make_unique<Atlas>();
+  Atlas& a = *slot;
+  a.pixelSize = pixelSize;
+  const auto& cps = BakedCodepoints();
+  std::vector<int> codes(cps.begin(), cps.end());
+  std::vector<stbtt_packedchar> packed(cps.size());
+  std::vector<uint8_t> alpha;
+  int size = 128;
+  while (size <= 4096) {
+    // Roughly: each glyph needs a square of the pixel size.
+    if (static_cast<size_t>(size) * static_cast<size_t>(size) <
+        cps.size() * static_cast<size_t>(pixelSize * pixelSize) / 2) {
+      size *= 2;
+      continue;
+    }
+    alpha.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
+    stbtt_pack_context pc;
+    if (!stbtt_PackBegin(&pc, alpha.data(), size, size, 0, 1, nullptr)) break;
+    stbtt_pack_range range{};
+    range.font_size = STBTT_POINT_SIZE(static_cast<float>(pixelSize));
+    range.array_of_unicode_codepoints = codes.data();
+    range.num_chars = static_cast<int>(codes.size());
+    range.chardata_for_range = packed.data();
+    int ok = stbtt_PackFontRanges(&pc, impl_->data.data(), 0, &range, 1);
+    stbtt_PackEnd(&pc);
+    if (ok) break;
+    size *= 2;
+  }
+  if (size > 4096) {
+    Log::Error("Font \"{}\" cannot be baked at {} pixels", name_, pixelSize);
+    a.texture = Texture::Create(1, 1);
+    return a;
+  }
+  // White glyphs, coverage in alpha, bottom row first.
+  std::vector<uint8_t> rgba(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+  for (int y = 0; y < size; ++y) {
+    const uint8_t* src = &alpha[static_cast<size_t>(y) * static_cast<size_t>(size)];
+    uint8_t* dst = &rgba[static_cast<size_t>(size - 1 - y) * static_cast<size_t>(size) * 4];
+    for (int x = 0; x < size; ++x) {
+      dst[x * 4 + 0] = dst[x * 4 + 1] = dst[x * 4 + 2] = 255;
+      dst[x * 4 + 3] = src[x];
+    }
+  }
+  a.texture = Texture::FromPixels(size, size, rgba.data(), rgba.size());
+  if (a.texture) {
+    a.texture->name = fmt::format("Font {} {}px", name_, pixelSize);
+    a.texture->filterMode = FilterMode::Bilinear;
+    a.texture->wrapMode = TextureWrapMode::Clamp;
+    a.texture->mipmaps = false;
+  }
+  float inv = 1.0f / static_cast<float>(size);
+  a.codepoints = cps;
+  a.glyphs.resize(cps.size());
+  for (size_t i = 0; i < cps.size(); ++i) {
+    const stbtt_packedchar& p = packed[i];
+    Glyph& g = a.glyphs[i];
+    g.boxMin = Vector2(p.xoff, -p.yoff2);
+    g.boxMax = Vector2(p.xoff2, -p.yoff);
+    g.uvMin = Vector2(static_cast<float>(p.x0) * inv, 1.0f - static_cast<float>(p.y1) * inv);
+    g.uvMax = Vector2(static_cast<float>(p.x1) * inv, 1.0f - static_cast<float>(p.y0) * inv);
+  }
+  return a;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Layout
+
+void LayoutText(Font& font, std::string_view utf8, const Rect& area, const TextSettings& settings,
+                TextLayout& out) {
+  thread_local std::vector<char32_t> cps;
+  thread_local std::vector<std::pair<size_t, size_t>> lines;  // [begin, end) into cps
+  out.quads.clear();
+  out.lineWidths.clear();
+  out.size = Vector2(0.0f);
+  float size = std::isfinite(settings.fontSize) ? std::max(0.0f, settings.fontSize) : 0.0f;
+  out.atlas = nullptr;
+  if (size <= 0.0f) return;
+  DecodeUtf8(utf8, cps);
+  lines.clear();
+
+  auto advanceAt = [&](size_t i, size_t end) {
+    char32_t next = i + 1 < end ? cps[i + 1] : 0;
+    return font.Advance(cps[i], next, size);
+  };
+  auto widthOf = [&](size_t b, size_t e) {
+    float w = 0.0f;
+    for (size_t i = b; i < e; ++i) w += advanceAt(i, e);
+    return w;
+  };
+
+  float maxWidth = settings.wrap && area.width > 0.0f ? area.width : std::numeric_limits<float>::infinity();
+  size_t begin = 0;
+  while (begin <= cps.size()) {
+    size_t end = begin;
+    while (end < cps.size() && cps[end] != U'\n') ++end;  // the paragraph [begin, end)
+    size_t b = begin;
+    // Greedy wrap: break at the last space that fits, else inside the word.
+    while (true) {
+      float w = 0.0f;
+      size_t i = b, lastSpace = SIZE_MAX;
+      for (; i < end; ++i) {
+        float adv = font.Advance(cps[i], i + 1 < end ? cps[i + 1] : 0, size);
+        if (cps[i] == U' ') lastSpace = i;
+        if (w + adv > maxWidth + 0.01f && i > b && cps[i] != U' ') break;
+        w += adv;
+      }
+      if (i >= end) {
+        lines.emplace_back(b, end);
+        break;
+      }
+      if (lastSpace != SIZE_MAX && lastSpace > b) {
+        lines.emplace_back(b, lastSpace);
+        b = lastSpace + 1;
+      } else {
+        lines.emplace_back(b, i);
+        b = i;
+      }
+      while (b < end && cps[b] == U' ') ++b;
+      if (b >= end) break;
+    }
+    if (end >= cps.size()) break;
+    begin = end + 1;
+  }
+
+  float lineHeight = font.LineHeight(size) * settings.lineSpacing;
+  float ascent = font.Ascent(size);
+  float total = lineHeight * static_cast<float>(lines.size());
+  int v = static_cast<int>(settings.alignment) / 3, h = static_cast<int>(settings.alignment) % 3;
+  float top = v == 0 ? area.yMax() : v == 1 ? area.center().y + total * 0.5f : area.y + total;
+
+  const Font::Atlas& atlas = font.AtlasFor(static_cast<int>(std::lround(size)));
+  out.atlas = &atlas;
+  float k = size / static_cast<float>(atlas.pixelSize);
+  const Font::Glyph* fallback = atlas.Find(kReplacement);
+  float widest = 0.0f;
+  for (size_t li = 0; li < lines.size(); ++li) {
+    auto [lb, le] = lines[li];
+    while (le > lb && cps[le - 1] == U' ') --le;  // trailing spaces take no room
+    float w = widthOf(lb, le);
+    out.lineWidths.push_back(w);
+    widest = std::max(widest, w);
+    float x = h == 0 ? area.x : h == 1 ? area.center().x - w * 0.5f : area.xMax() - w;
+    // Whole pixels keep the glyphs sharp.
+    float penX = std::round(x);
+    float baseline = std::round(top - ascent - lineHeight * static_cast<float>(li));
+    for (size_t i = lb; i < le; ++i) {
+      char32_t c = cps[i];
+      if (c != U' ') {
+        const Font::Glyph* g = atlas.Find(c);
+        if (!g) g = fallback;
+        if (g && g->boxMax.x > g->boxMin.x) {
+          Vector2 pen(penX, baseline);
+          out.quads.push_back({pen + g->boxMin * k, pen + g->boxMax * k, g->uvMin, g->uvMax});
+        }
+      }
+      penX += advanceAt(i, le);
+    }
+  }
+  out.size = Vector2(widest, total);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text
+
+Font* Text::activeFont() {
+  if (font) return font.get();
+  auto f = style == Style::Bold ? Font::DefaultBold() : Font::Default();
+  return f.get();
+}
+
+Vector2 Text::preferredSize() {
+  Font* f = activeFont();
+  if (!f) return Vector2(0.0f);
+  TextSettings s{fontSize, TextAnchor::UpperLeft, false, lineSpacing};
+  TextLayout scratch;
+  LayoutText(*f, text, Rect(), s, scratch);
+  return scratch.size;
+}
+
+void Text::Populate(DrawContext& ctx) {
+  if (text.empty() || ctx.color.a <= 0.0f) return;
+  Font* f = activeFont();
+  if (!f) return;
+  TextSettings s{fontSize * ctx.pixelScale.y, alignment, wrap, lineSpacing};
+  bool same = laidValid_ && laidFont_ == f && laidText_ == text && laidArea_ == ctx.screenRect &&
+              laidSettings_.fontSize == s.fontSize && laidSettings_.alignment == s.alignment &&
+              laidSettings_.wrap == s.wrap && laidSettings_.lineSpacing == s.lineSpacing;
+  if (!same) {
+    LayoutText(*f, text, ctx.screenRect, s, layout_);
+    laidText_ = text;
+    laidFont_ = f;
+    laidSettings_ = s;
+    laidArea_ = ctx.screenRect;
+    laidValid_ = true;
+  }
+  if (layout_.quads.empty() || !layout_.atlas) return;
+
+  thread_local std::vector<render::Vertex2D> vertices;
+  thread_local std::vector<uint32_t> indices;
+  auto emit = [&](Vector2 offset, const Color& c) {
+    vertices.clear();
+    indices.clear();
+    for (const GlyphQuad& q : layout_.quads) {
+      auto base = static_cast<uint32_t>(vertices.size());
+      Vector2 a = q.min + offset, b = q.max + offset;
+      vertices.push_back({{a.x, a.y}, {q.uvMin.x, q.uvMin.y}, c});
+      vertices.push_back({{b.x, a.y}, {q.uvMax.x, q.uvMin.y}, c});
+      vertices.push_back({{b.x, b.y}, {q.uvMax.x, q.uvMax.y}, c});
+      vertices.push_back({{a.x, b.y}, {q.uvMin.x, q.uvMax.y}, c});
+      for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
+    }
+    ctx.list.AddTriangles(layout_.atlas->texture, vertices.data(), vertices.size(), indices.data(),
+                          indices.size());
+  };
+  if (shadow) {
+    Color c = shadowColor;
+    c.a *= ctx.color.a;
+    emit(shadowOffset * ctx.pixelScale, c);
+  }
+  if (outline && outlineWidth > 0.0f) {
+    Color c = outlineColor;
+    c.a *= ctx.color.a;
+    Vector2 d = Vector2(outlineWidth) * ctx.pixelScale;
+    const Vector2 dirs[8] = {{1, 0},
+                             {-1, 0},
+                             {0, 1},
+                             {0, -1},
+                             {0.7071f, 0.7071f},
+                             {-0.7071f, 0.7071f},
+                             {0.7071f, -0.7071f},
+                             {-0.7071f, -0.7071f}};
+    for (Vector2 dir : dirs) emit(dir * d, c);
+  }
+  emit(Vector2(0.0f), ctx.color);
+}
+
+}  // namespace engine::ui
