@@ -1,9 +1,9 @@
 // Checks the generated assets as the game will load them: every file exists and decodes, images and
 // sounds have the agreed formats, models are well-formed and wound outwards, loops have no seam, and a
 // second run of the generator writes the same bytes.
+#include <sndfile.h>
 #include <spawn.h>
 #include <stb_image.h>
-#include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,8 +55,8 @@ int RunGenerator(const std::vector<std::string>& args) {
 struct TempDir {
   fs::path path;
   TempDir() {
-    path = fs::temp_directory_path() / ("assetgen-test-" + std::to_string(getpid()) + "-" +
-                                        std::to_string(std::rand()));
+    path = fs::temp_directory_path() /
+           ("assetgen-test-" + std::to_string(getpid()) + "-" + std::to_string(std::rand()));
     fs::create_directories(path);
   }
   ~TempDir() {
@@ -69,20 +69,22 @@ struct TempDir {
 std::vector<std::string> ExpectedFiles() {
   std::vector<std::string> files;
   for (int i = 0; i < 10; ++i) files.push_back("PlaneTextures/Plane_" + std::to_string(i) + ".png");
-  for (const char* m : {"Fighter", "Island_0", "Island_1", "Island_2", "Rock", "Building_0", "Building_1", "Building_2",
-                        "Turret", "Radar", "Missile"})
+  for (const char* m : {"Fighter", "Island_0", "Island_1", "Island_2", "Rock", "Building_0", "Building_1",
+                        "Building_2", "Turret", "Radar", "Missile"})
     files.push_back(std::string("Models/") + m + ".obj");
-  for (const char* t : {"MuzzleFlash", "Smoke", "Fire", "Explosion", "Spark", "BulletTracer", "DashedGlow", "Ocean",
-                        "Sand", "Logo", "Building"})
+  for (const char* t : {"MuzzleFlash", "Smoke", "Fire", "Explosion", "Spark", "BulletTracer", "DashedGlow",
+                        "Ocean", "Sand", "Logo", "Building"})
     files.push_back(std::string("Textures/") + t + ".png");
-  for (const char* u : {"Panel", "Button", "ButtonRound", "StickBase", "StickKnob", "FireButton", "Bar", "White"})
+  for (const char* u :
+       {"Panel", "Button", "ButtonRound", "StickBase", "StickKnob", "FireButton", "Bar", "White"})
     files.push_back(std::string("UI/") + u + ".png");
-  for (const char* icon : {"Pause", "Play", "Sound", "SoundOff", "Leaderboard", "Share", "Shop", "Settings", "Boost",
-                           "Manoeuvre", "Back", "Lock", "Coin", "Star", "Restart", "Home", "Left", "Right", "Up", "Down"})
+  for (const char* icon : {"Pause",    "Play",  "Sound",     "SoundOff", "Leaderboard", "Share", "Shop",
+                           "Settings", "Boost", "Manoeuvre", "Back",     "Lock",        "Coin",  "Star",
+                           "Restart",  "Home",  "Left",      "Right",    "Up",          "Down"})
     files.push_back(std::string("UI/Icon_") + icon + ".png");
-  for (const char* s : {"GUITap", "StartGame", "ToggleUI", "BuySuccess", "ErrorMessage", "Shot_0", "Shot_1", "Shot_2",
-                        "EnemyShot", "Hit_0", "Hit_1", "ReloadStart", "ReloadEnd", "Explosion_0", "Explosion_1",
-                        "MissileLaunch", "Engine"})
+  for (const char* s : {"GUITap", "StartGame", "ToggleUI", "BuySuccess", "ErrorMessage", "Shot_0", "Shot_1",
+                        "Shot_2", "EnemyShot", "Hit_0", "Hit_1", "ReloadStart", "ReloadEnd", "Explosion_0",
+                        "Explosion_1", "MissileLaunch", "Engine"})
     files.push_back(std::string("Sounds/") + s + ".wav");
   files.push_back("Sounds/Music/Brasswind.ogg");
   files.push_back("Sounds/Music/Military Tension.ogg");
@@ -136,7 +138,8 @@ float SeamJump(const Audio& a) {
 float StepQuantile(const Audio& a, double q) {
   int ch = a.info.channels;
   std::vector<float> steps;
-  for (size_t i = size_t(ch); i < a.samples.size(); ++i) steps.push_back(std::abs(a.samples[i] - a.samples[i - size_t(ch)]));
+  for (size_t i = size_t(ch); i < a.samples.size(); ++i)
+    steps.push_back(std::abs(a.samples[i] - a.samples[i - size_t(ch)]));
   std::sort(steps.begin(), steps.end());
   return steps[size_t(double(steps.size() - 1) * q)];
 }
@@ -184,7 +187,8 @@ Obj ParseObj(const fs::path& p) {
       std::string c, extra;
       for (auto& corner : f) {
         s >> c;
-        if (std::sscanf(c.c_str(), "%d/%d/%d", &corner.v, &corner.t, &corner.n) != 3) obj.error = "bad corner " + c;
+        if (std::sscanf(c.c_str(), "%d/%d/%d", &corner.v, &corner.t, &corner.n) != 3)
+          obj.error = "bad corner " + c;
       }
       if (s >> extra) obj.error = "face with more than three corners";
       obj.faces.push_back(f);
@@ -195,7 +199,9 @@ Obj ParseObj(const fs::path& p) {
   return obj;
 }
 
-bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool IsPowerOfTwo(int n) {
+  return n > 0 && (n & (n - 1)) == 0;
+}
 
 }  // namespace
 
@@ -223,10 +229,13 @@ TEST(AssetgenOutput, HandWrittenDataIsCopiedBesideTheGeneratedAssets) {
 }
 
 TEST(AssetgenOutput, TexturesArePowerOfTwoRgbaPngsOfTheAgreedSizes) {
-  const std::map<std::string, std::pair<int, int>> sizes = {
-      {"PlaneTextures/Plane_0.png", {512, 512}}, {"Textures/Ocean.png", {512, 512}}, {"Textures/BulletTracer.png", {32, 128}},
-      {"Textures/DashedGlow.png", {256, 64}},    {"UI/White.png", {4, 4}},           {"UI/Icon_Coin.png", {128, 128}},
-      {"Textures/Logo.png", {1024, 512}}};
+  const std::map<std::string, std::pair<int, int>> sizes = {{"PlaneTextures/Plane_0.png", {512, 512}},
+                                                            {"Textures/Ocean.png", {512, 512}},
+                                                            {"Textures/BulletTracer.png", {32, 128}},
+                                                            {"Textures/DashedGlow.png", {256, 64}},
+                                                            {"UI/White.png", {4, 4}},
+                                                            {"UI/Icon_Coin.png", {128, 128}},
+                                                            {"Textures/Logo.png", {1024, 512}}};
   for (const std::string& f : ExpectedFiles()) {
     if (fs::path(f).extension() != ".png") continue;
     const fs::path p = AssetDir() / f;
@@ -249,8 +258,10 @@ TEST(AssetgenOutput, SoftSpritesFadeToTransparentAtTheirEdges) {
     Rgba8Image img = LoadPng(AssetDir() / "Textures" / (std::string(name) + ".png"));
     ASSERT_GT(img.w, 0) << name;
     int edgeMax = 0;
-    for (int x = 0; x < img.w; ++x) edgeMax = std::max({edgeMax, int(img.At(x, 0)[3]), int(img.At(x, img.h - 1)[3])});
-    for (int y = 0; y < img.h; ++y) edgeMax = std::max({edgeMax, int(img.At(0, y)[3]), int(img.At(img.w - 1, y)[3])});
+    for (int x = 0; x < img.w; ++x)
+      edgeMax = std::max({edgeMax, int(img.At(x, 0)[3]), int(img.At(x, img.h - 1)[3])});
+    for (int y = 0; y < img.h; ++y)
+      edgeMax = std::max({edgeMax, int(img.At(0, y)[3]), int(img.At(img.w - 1, y)[3])});
     EXPECT_LE(edgeMax, 8) << name;
     EXPECT_GE(img.At(img.w / 2, img.h / 2)[3], 160) << name;
   }
@@ -262,7 +273,8 @@ TEST(AssetgenOutput, RepeatingTexturesTileWithoutASeam) {
     const char* file;
     bool vertical;
   };
-  for (Case c : {Case{"Textures/Ocean.png", true}, Case{"Textures/Sand.png", true}, Case{"Textures/DashedGlow.png", false}}) {
+  for (Case c : {Case{"Textures/Ocean.png", true}, Case{"Textures/Sand.png", true},
+                 Case{"Textures/DashedGlow.png", false}}) {
     Rgba8Image img = LoadPng(AssetDir() / c.file);
     ASSERT_GT(img.w, 0) << c.file;
     auto columnStep = [&](int a, int b) {
@@ -313,13 +325,15 @@ TEST(AssetgenOutput, IconsAreAntiAliasedWhiteShapesOnTransparency) {
 
 TEST(AssetgenOutput, PlaneSkinsAreClearlyDifferent) {
   std::vector<Rgba8Image> skins;
-  for (int i = 0; i < 10; ++i) skins.push_back(LoadPng(AssetDir() / ("PlaneTextures/Plane_" + std::to_string(i) + ".png")));
+  for (int i = 0; i < 10; ++i)
+    skins.push_back(LoadPng(AssetDir() / ("PlaneTextures/Plane_" + std::to_string(i) + ".png")));
   for (int a = 0; a < 10; ++a) {
     ASSERT_EQ(skins[size_t(a)].w, 512);
     for (int b = a + 1; b < 10; ++b) {
       double diff = 0.0;
       for (size_t i = 0; i < skins[size_t(a)].px.size(); i += 4)
-        for (int k = 0; k < 3; ++k) diff += std::abs(int(skins[size_t(a)].px[i + size_t(k)]) - int(skins[size_t(b)].px[i + size_t(k)]));
+        for (int k = 0; k < 3; ++k)
+          diff += std::abs(int(skins[size_t(a)].px[i + size_t(k)]) - int(skins[size_t(b)].px[i + size_t(k)]));
       diff /= double(512 * 512 * 3);
       EXPECT_GT(diff, 15.0) << "Plane_" << a << " vs Plane_" << b;
     }
@@ -362,7 +376,8 @@ TEST(AssetgenOutput, ModelsAreWellFormedFlatShadedAndWoundOutwards) {
         glm::vec2 uv = obj.vt[size_t(c.t - 1)];
         EXPECT_TRUE(uv.x >= 0.0f && uv.x <= 1.0f && uv.y >= 0.0f && uv.y <= 1.0f) << uv.x << " " << uv.y;
         glm::vec3 col = obj.col[size_t(c.v - 1)];
-        EXPECT_TRUE(glm::all(glm::greaterThanEqual(col, glm::vec3(0.0f))) && glm::all(glm::lessThanEqual(col, glm::vec3(1.0f))));
+        EXPECT_TRUE(glm::all(glm::greaterThanEqual(col, glm::vec3(0.0f))) &&
+                    glm::all(glm::lessThanEqual(col, glm::vec3(1.0f))));
         lo = glm::min(lo, obj.v[size_t(c.v - 1)]);
         hi = glm::max(hi, obj.v[size_t(c.v - 1)]);
       }
@@ -394,7 +409,8 @@ TEST(AssetgenOutput, ModelsAreWellFormedFlatShadedAndWoundOutwards) {
         EXPECT_NEAR(hi[k], e.hi[k], 0.03f) << "axis " << k;
       }
     }
-    bool hasColours = std::any_of(obj.col.begin(), obj.col.end(), [](glm::vec3 c) { return c != glm::vec3(1.0f); });
+    bool hasColours =
+        std::any_of(obj.col.begin(), obj.col.end(), [](glm::vec3 c) { return c != glm::vec3(1.0f); });
     EXPECT_EQ(hasColours, e.colours);
   }
   EXPECT_TRUE(ParseObj(AssetDir() / "Models/Radar.obj").groups.count("dish"));
@@ -403,11 +419,13 @@ TEST(AssetgenOutput, ModelsAreWellFormedFlatShadedAndWoundOutwards) {
 TEST(AssetgenOutput, FighterNosePointsAlongPlusZ) {
   Obj obj = ParseObj(AssetDir() / "Models/Fighter.obj");
   ASSERT_FALSE(obj.v.empty());
-  glm::vec3 nose = *std::max_element(obj.v.begin(), obj.v.end(), [](glm::vec3 a, glm::vec3 b) { return a.z < b.z; });
+  glm::vec3 nose =
+      *std::max_element(obj.v.begin(), obj.v.end(), [](glm::vec3 a, glm::vec3 b) { return a.z < b.z; });
   EXPECT_NEAR(nose.x, 0.0f, 1e-3f);
   EXPECT_NEAR(nose.z, 1.5f, 0.05f);
   // The canopy and fins stand above the wings: the highest point is near the tail (fins), above y = 0.4.
-  glm::vec3 top = *std::max_element(obj.v.begin(), obj.v.end(), [](glm::vec3 a, glm::vec3 b) { return a.y < b.y; });
+  glm::vec3 top =
+      *std::max_element(obj.v.begin(), obj.v.end(), [](glm::vec3 a, glm::vec3 b) { return a.y < b.y; });
   EXPECT_GT(top.y, 0.4f);
   EXPECT_LT(top.z, -0.5f);
 }
@@ -482,7 +500,9 @@ TEST(AssetgenRun, OnlyWritesTheSelectedAssetsAndRejectsUnknownOptions) {
 
 TEST(AssetgenRun, AMissingFontFailsTheLogoAndReportsIt) {
   TempDir dir;
-  EXPECT_EQ(RunGenerator({"--out", dir.path.string(), "--only", "Textures/Logo", "--font-dir", (dir.path / "none").string()}), 1);
+  EXPECT_EQ(RunGenerator({"--out", dir.path.string(), "--only", "Textures/Logo", "--font-dir",
+                          (dir.path / "none").string()}),
+            1);
   EXPECT_FALSE(fs::exists(dir.path / "Textures/Logo.png"));
 }
 
@@ -496,7 +516,8 @@ TEST(AssetgenKit, MeshBuilderStoresFacesClockwiseFromOutside) {
   EXPECT_NE(obj.find("vn 0.00000 1.00000 0.00000"), std::string::npos);
   EXPECT_NE(obj.find("vn 0.00000 -1.00000 0.00000"), std::string::npos);
   // Seen from above with +z up the screen and +x to the right, (0,0,0) → (0,0,1) → (1,0,0) is clockwise.
-  EXPECT_NE(obj.find("v 0.00000 0.00000 0.00000\nv 0.00000 0.00000 1.00000\nv 1.00000 0.00000 0.00000\n"), std::string::npos);
+  EXPECT_NE(obj.find("v 0.00000 0.00000 0.00000\nv 0.00000 0.00000 1.00000\nv 1.00000 0.00000 0.00000\n"),
+            std::string::npos);
 }
 
 TEST(AssetgenKit, TilingNoiseRepeatsOverItsPeriod) {

@@ -27,14 +27,16 @@ struct AssetJob {
 struct Options {
   std::filesystem::path outDir;
   std::filesystem::path fontDir = "/usr/share/fonts/truetype/dejavu";
-  int jobs = 0;                       // worker threads; 0 = one per core
-  std::vector<std::string> only;      // resource path prefixes; empty = everything
+  int jobs = 0;                   // worker threads; 0 = one per core
+  std::vector<std::string> only;  // resource path prefixes; empty = everything
+  bool verbose = false;           // one line per asset with its run time
 };
 
 // Every asset the game uses, in a fixed order.
 std::vector<AssetJob> AllAssets();
 
-// Runs the selected jobs on a thread pool; logs one line per failure and a summary. Returns the failure count.
+// Runs the selected jobs on a thread pool; logs one line per failure and a summary. Returns the failure
+// count.
 int Generate(const Options& options, std::ostream& log);
 
 }  // namespace assetgen

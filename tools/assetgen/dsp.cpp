@@ -16,7 +16,8 @@ constexpr int kSinTableSize = 4096;
 const std::array<float, kSinTableSize + 1>& SinTable() {
   static const std::array<float, kSinTableSize + 1> table = [] {
     std::array<float, kSinTableSize + 1> t{};
-    for (int i = 0; i <= kSinTableSize; ++i) t[size_t(i)] = float(std::sin(2.0 * std::numbers::pi * i / kSinTableSize));
+    for (int i = 0; i <= kSinTableSize; ++i)
+      t[size_t(i)] = float(std::sin(2.0 * std::numbers::pi * i / kSinTableSize));
     return t;
   }();
   return table;
@@ -65,7 +66,9 @@ float Saw::Next(float hz) {
   return v;
 }
 
-float Pulse::Next(float hz) { return 0.5f * (a_.Next(hz) - b_.Next(hz)) + (width_ - 0.5f); }
+float Pulse::Next(float hz) {
+  return 0.5f * (a_.Next(hz) - b_.Next(hz)) + (width_ - 0.5f);
+}
 
 void Svf::Set(float cutoffHz, float q) {
   float fc = std::clamp(cutoffHz, 10.0f, 0.45f * float(kSampleRate));
@@ -192,7 +195,8 @@ bool WriteWav16(const std::filesystem::path& path, const Samples& mono, std::str
     return false;
   }
   std::vector<short> pcm(mono.size());
-  for (size_t i = 0; i < mono.size(); ++i) pcm[i] = short(std::lround(std::clamp(mono[i], -1.0f, 1.0f) * 32767.0f));
+  for (size_t i = 0; i < mono.size(); ++i)
+    pcm[i] = short(std::lround(std::clamp(mono[i], -1.0f, 1.0f) * 32767.0f));
   sf_count_t written = sf_write_short(f, pcm.data(), sf_count_t(pcm.size()));
   sf_close(f);
   if (written != sf_count_t(pcm.size())) {
@@ -202,8 +206,8 @@ bool WriteWav16(const std::filesystem::path& path, const Samples& mono, std::str
   return true;
 }
 
-bool WriteOggStereo(const std::filesystem::path& path, const Samples& left, const Samples& right, double quality,
-                    std::string* error) {
+bool WriteOggStereo(const std::filesystem::path& path, const Samples& left, const Samples& right,
+                    double quality, std::string* error) {
   PrepareDir(path);
   SF_INFO info{};
   info.samplerate = kSampleRate;

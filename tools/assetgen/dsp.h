@@ -16,8 +16,12 @@ constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
 using Samples = std::vector<float>;
 
-inline double MidiToHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
-inline size_t SecondsToFrames(double s) { return s <= 0.0 ? 0 : size_t(std::llround(s * kSampleRate)); }
+inline double MidiToHz(double midi) {
+  return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0);
+}
+inline size_t SecondsToFrames(double s) {
+  return s <= 0.0 ? 0 : size_t(std::llround(s * kSampleRate));
+}
 
 // Sine of a phase given in cycles, from a table (the synthesis loops call it millions of times).
 float SinCycles(float phase);
@@ -124,8 +128,8 @@ void MixInto(Samples& dst, const Samples& src, size_t offset, float gain);
 
 bool WriteWav16(const std::filesystem::path& path, const Samples& mono, std::string* error);
 // Ogg Vorbis, stereo; `quality` in 0..1. The stream serial number is fixed afterwards so the bytes repeat.
-bool WriteOggStereo(const std::filesystem::path& path, const Samples& left, const Samples& right, double quality,
-                    std::string* error);
+bool WriteOggStereo(const std::filesystem::path& path, const Samples& left, const Samples& right,
+                    double quality, std::string* error);
 // Rewrites every page's stream serial number and checksum; false when the data is not an Ogg stream.
 bool FixOggSerial(std::vector<uint8_t>& bytes, uint32_t serial);
 

@@ -41,19 +41,25 @@ constexpr float kFinCant = 20.0f * kPi / 180.0f;
 struct Canopy {
   float z, w, h;
 };
-const std::array<Canopy, 5> kCanopy = {
-    {{1.05f, 0.0f, 0.0f}, {0.88f, 0.085f, 0.075f}, {0.62f, 0.105f, 0.115f}, {0.35f, 0.090f, 0.085f}, {0.12f, 0.0f, 0.0f}}};
+const std::array<Canopy, 5> kCanopy = {{{1.05f, 0.0f, 0.0f},
+                                        {0.88f, 0.085f, 0.075f},
+                                        {0.62f, 0.105f, 0.115f},
+                                        {0.35f, 0.090f, 0.085f},
+                                        {0.12f, 0.0f, 0.0f}}};
 
 struct IntakeSection {
   float z, x0, x1, y0, y1;
 };
-const std::array<IntakeSection, 3> kIntake = {
-    {{0.55f, 0.16f, 0.33f, -0.17f, -0.05f}, {0.0f, 0.16f, 0.33f, -0.17f, -0.05f}, {-0.60f, 0.16f, 0.27f, -0.13f, -0.05f}}};
+const std::array<IntakeSection, 3> kIntake = {{{0.55f, 0.16f, 0.33f, -0.17f, -0.05f},
+                                               {0.0f, 0.16f, 0.33f, -0.17f, -0.05f},
+                                               {-0.60f, 0.16f, 0.27f, -0.13f, -0.05f}}};
 
 constexpr float kNozzleFrontZ = -1.30f, kNozzleBackZ = -1.50f, kTurbineZ = -1.40f;
 constexpr float kNozzleFrontR = 0.165f, kNozzleBackR = 0.150f, kNozzleInnerR = 0.118f;
 
-float SignedPow(float v, float e) { return std::copysign(std::pow(std::abs(v), e), v); }
+float SignedPow(float v, float e) {
+  return std::copysign(std::pow(std::abs(v), e), v);
+}
 
 // View chosen by the face normal, ignoring its z part: most fuselage faces look up, down or sideways.
 View AutoView(const glm::vec3& n) {
@@ -99,7 +105,8 @@ void BuildSurface(MeshBuilder& mesh, glm::vec3 origin, glm::vec3 span, glm::vec3
   for (const Station& st : stations) {
     glm::vec3 base = origin + span * st.s;
     float zr = st.zLe - 0.4f * (st.zLe - st.zTe);
-    rows.push_back({base + zAxis * st.zLe, base + zAxis * st.zTe, base + zAxis * zr + thickAxis * (st.thick * topShare),
+    rows.push_back({base + zAxis * st.zLe, base + zAxis * st.zTe,
+                    base + zAxis * zr + thickAxis * (st.thick * topShare),
                     base + zAxis * zr - thickAxis * (st.thick * (1.0f - topShare))});
   }
   for (size_t i = 0; i + 1 < rows.size(); ++i) {
@@ -134,8 +141,8 @@ void BuildFuselage(MeshBuilder& mesh) {
   const Section& last = kSections.back();
   mesh.SetUv(FixedUv(View::Back));
   for (int k = 0; k < 8; ++k) {
-    mesh.Quad(SectionPoint(last, k), SectionPoint(last, (k + 1) % 8), ring(kNozzleFrontR, last.z, (k + 1) % 8),
-              ring(kNozzleFrontR, last.z, k), {0.0f, 0.0f, -1.0f});
+    mesh.Quad(SectionPoint(last, k), SectionPoint(last, (k + 1) % 8),
+              ring(kNozzleFrontR, last.z, (k + 1) % 8), ring(kNozzleFrontR, last.z, k), {0.0f, 0.0f, -1.0f});
   }
   mesh.SetUv(AutoUv());
   for (int k = 0; k < 8; ++k) {
@@ -147,7 +154,8 @@ void BuildFuselage(MeshBuilder& mesh) {
   for (int k = 0; k < 8; ++k) {
     int k1 = (k + 1) % 8;
     mesh.Quad(ring(kNozzleBackR, kNozzleBackZ, k), ring(kNozzleBackR, kNozzleBackZ, k1),
-              ring(kNozzleInnerR, kNozzleBackZ, k1), ring(kNozzleInnerR, kNozzleBackZ, k), {0.0f, 0.0f, -1.0f});
+              ring(kNozzleInnerR, kNozzleBackZ, k1), ring(kNozzleInnerR, kNozzleBackZ, k),
+              {0.0f, 0.0f, -1.0f});
     // The inner wall faces the axis.
     glm::vec3 a = ring(kNozzleInnerR, kNozzleBackZ, k), b = ring(kNozzleInnerR, kNozzleBackZ, k1);
     glm::vec3 c = ring(kNozzleInnerR, kTurbineZ, k1), d = ring(kNozzleInnerR, kTurbineZ, k);
@@ -163,16 +171,18 @@ void BuildCanopy(MeshBuilder& mesh) {
   auto points = [](const Canopy& c) {
     Section s = FuselageAt(c.z);
     float base = s.yc + 0.80f * s.ht;
-    return std::array<glm::vec3, 5>{glm::vec3(c.w, base, c.z), glm::vec3(0.72f * c.w, base + 0.72f * c.h, c.z),
-                                    glm::vec3(0.0f, base + c.h, c.z), glm::vec3(-0.72f * c.w, base + 0.72f * c.h, c.z),
-                                    glm::vec3(-c.w, base, c.z)};
+    return std::array<glm::vec3, 5>{
+        glm::vec3(c.w, base, c.z), glm::vec3(0.72f * c.w, base + 0.72f * c.h, c.z),
+        glm::vec3(0.0f, base + c.h, c.z), glm::vec3(-0.72f * c.w, base + 0.72f * c.h, c.z),
+        glm::vec3(-c.w, base, c.z)};
   };
   for (size_t i = 0; i + 1 < kCanopy.size(); ++i) {
     auto a = points(kCanopy[i]);
     auto b = points(kCanopy[i + 1]);
     Section s = FuselageAt((kCanopy[i].z + kCanopy[i + 1].z) * 0.5f);
     glm::vec3 inside(0.0f, s.yc + 0.5f * s.ht, (kCanopy[i].z + kCanopy[i + 1].z) * 0.5f);
-    for (int k = 0; k < 4; ++k) mesh.QuadAway(a[size_t(k)], a[size_t(k) + 1], b[size_t(k) + 1], b[size_t(k)], inside);
+    for (int k = 0; k < 4; ++k)
+      mesh.QuadAway(a[size_t(k)], a[size_t(k) + 1], b[size_t(k) + 1], b[size_t(k)], inside);
   }
 }
 
@@ -188,10 +198,11 @@ void BuildIntake(MeshBuilder& mesh, float side) {
     const IntakeSection& a = kIntake[i];
     const IntakeSection& b = kIntake[i + 1];
     glm::vec3 inside(side * (a.x0 + a.x1) * 0.5f, (a.y0 + a.y1) * 0.5f, (a.z + b.z) * 0.5f);
-    for (int k = 0; k < 4; ++k) mesh.QuadAway(corner(a, k), corner(a, (k + 1) % 4), corner(b, (k + 1) % 4), corner(b, k), inside);
+    for (int k = 0; k < 4; ++k)
+      mesh.QuadAway(corner(a, k), corner(a, (k + 1) % 4), corner(b, (k + 1) % 4), corner(b, k), inside);
   }
-  mesh.Quad(corner(kIntake.back(), 0), corner(kIntake.back(), 1), corner(kIntake.back(), 2), corner(kIntake.back(), 3),
-            {0.0f, 0.0f, -1.0f});
+  mesh.Quad(corner(kIntake.back(), 0), corner(kIntake.back(), 1), corner(kIntake.back(), 2),
+            corner(kIntake.back(), 3), {0.0f, 0.0f, -1.0f});
   // Mouth: a lip frame around a short recessed duct.
   mesh.SetUv(FixedUv(View::Front));
   const IntakeSection& f = kIntake.front();
@@ -200,8 +211,10 @@ void BuildIntake(MeshBuilder& mesh, float side) {
   IntakeSection deep = inner;
   deep.z = f.z - kDepth;
   for (int k = 0; k < 4; ++k) {
-    mesh.Quad(corner(f, k), corner(f, (k + 1) % 4), corner(inner, (k + 1) % 4), corner(inner, k), {0.0f, 0.0f, 1.0f});
-    glm::vec3 a = corner(inner, k), b = corner(inner, (k + 1) % 4), c = corner(deep, (k + 1) % 4), d = corner(deep, k);
+    mesh.Quad(corner(f, k), corner(f, (k + 1) % 4), corner(inner, (k + 1) % 4), corner(inner, k),
+              {0.0f, 0.0f, 1.0f});
+    glm::vec3 a = corner(inner, k), b = corner(inner, (k + 1) % 4), c = corner(deep, (k + 1) % 4),
+              d = corner(deep, k);
     glm::vec3 mid = (a + b + c + d) * 0.25f;
     glm::vec3 axis(side * (inner.x0 + inner.x1) * 0.5f, (inner.y0 + inner.y1) * 0.5f, mid.z);
     mesh.Quad(a, b, c, d, axis - mid);
@@ -219,7 +232,8 @@ Section FuselageAt(float z) {
     const Section& b = kSections[i + 1];
     if (z <= a.z && z >= b.z) {
       float t = (a.z - z) / (a.z - b.z);
-      return {z, a.w + (b.w - a.w) * t, a.ht + (b.ht - a.ht) * t, a.hb + (b.hb - a.hb) * t, a.yc + (b.yc - a.yc) * t};
+      return {z, a.w + (b.w - a.w) * t, a.ht + (b.ht - a.ht) * t, a.hb + (b.hb - a.hb) * t,
+              a.yc + (b.yc - a.yc) * t};
     }
   }
   return kSections.back();
@@ -244,7 +258,8 @@ float FuselageHalfWidth(float z) {
 }
 
 const std::vector<glm::vec2>& WingLeadingEdge() {
-  static const std::vector<glm::vec2> le = {{kWing[0].s, kWing[0].zLe}, {kWing[1].s, kWing[1].zLe}, {kWing[2].s, kWing[2].zLe}};
+  static const std::vector<glm::vec2> le = {
+      {kWing[0].s, kWing[0].zLe}, {kWing[1].s, kWing[1].zLe}, {kWing[2].s, kWing[2].zLe}};
   return le;
 }
 

@@ -44,7 +44,9 @@ constexpr float kFinBaseZ = -0.68f;
 glm::vec2 ViewToPixel(View v, glm::vec2 q);
 glm::vec2 PixelToView(View v, glm::vec2 px);
 View ViewOfPixel(glm::vec2 px);
-inline glm::vec2 PixelToUv(glm::vec2 px) { return {px.x / kSkinSize, 1.0f - px.y / kSkinSize}; }
+inline glm::vec2 PixelToUv(glm::vec2 px) {
+  return {px.x / kSkinSize, 1.0f - px.y / kSkinSize};
+}
 
 // Builds the whole fighter (one group "Fighter").
 void BuildFighter(MeshBuilder& mesh);

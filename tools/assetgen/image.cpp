@@ -22,16 +22,20 @@ Rgba WithAlpha(Rgba c, float alpha) {
   return c;
 }
 
-Rgba Scale(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+Rgba Scale(Rgba c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
 
 Rgba Over(const Rgba& dst, const Rgba& src) {
   float a = src.a + dst.a * (1.0f - src.a);
   if (a <= 1e-6f) return {src.r, src.g, src.b, 0.0f};
   float kd = dst.a * (1.0f - src.a);
-  return {(src.r * src.a + dst.r * kd) / a, (src.g * src.a + dst.g * kd) / a, (src.b * src.a + dst.b * kd) / a, a};
+  return {(src.r * src.a + dst.r * kd) / a, (src.g * src.a + dst.g * kd) / a,
+          (src.b * src.a + dst.b * kd) / a, a};
 }
 
-Image::Image(int width, int height, Rgba fill) : width_(width), height_(height), px_(size_t(width) * size_t(height), fill) {}
+Image::Image(int width, int height, Rgba fill)
+    : width_(width), height_(height), px_(size_t(width) * size_t(height), fill) {}
 
 void Image::Blend(int x, int y, Rgba c, float k) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
@@ -69,7 +73,9 @@ int Wrap(int i, int period) {
   return m < 0 ? m + period : m;
 }
 
-float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+float Fade(float t) {
+  return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
 
 float GradDot(int ix, int iy, float fx, float fy, uint32_t seed) {
   float angle = HashUnit(ix, iy, seed) * 2.0f * std::numbers::pi_v<float>;
@@ -123,14 +129,18 @@ float Cells(glm::vec2 p, int periodX, int periodY, uint32_t seed) {
 
 namespace sdf {
 
-float Circle(glm::vec2 p, float r) { return glm::length(p) - r; }
+float Circle(glm::vec2 p, float r) {
+  return glm::length(p) - r;
+}
 
 float Box(glm::vec2 p, glm::vec2 half) {
   glm::vec2 d = glm::abs(p) - half;
   return glm::length(glm::max(d, glm::vec2(0.0f))) + std::min(std::max(d.x, d.y), 0.0f);
 }
 
-float RoundBox(glm::vec2 p, glm::vec2 half, float radius) { return Box(p, half - glm::vec2(radius)) - radius; }
+float RoundBox(glm::vec2 p, glm::vec2 half, float radius) {
+  return Box(p, half - glm::vec2(radius)) - radius;
+}
 
 float Segment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
   glm::vec2 pa = p - a, ba = b - a;
@@ -138,7 +148,9 @@ float Segment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
   return glm::length(pa - ba * h);
 }
 
-float Capsule(glm::vec2 p, glm::vec2 a, glm::vec2 b, float r) { return Segment(p, a, b) - r; }
+float Capsule(glm::vec2 p, glm::vec2 a, glm::vec2 b, float r) {
+  return Segment(p, a, b) - r;
+}
 
 float Polygon(glm::vec2 p, const std::vector<glm::vec2>& v) {
   float d = glm::dot(p - v[0], p - v[0]);
@@ -148,19 +160,22 @@ float Polygon(glm::vec2 p, const std::vector<glm::vec2>& v) {
     glm::vec2 w = p - v[i];
     glm::vec2 b = w - e * Clamp01(glm::dot(w, e) / std::max(glm::dot(e, e), 1e-12f));
     d = std::min(d, glm::dot(b, b));
-    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
   }
   return s * std::sqrt(d);
 }
 
-float Triangle(glm::vec2 p, glm::vec2 a, glm::vec2 b, glm::vec2 c) { return Polygon(p, {a, b, c}); }
+float Triangle(glm::vec2 p, glm::vec2 a, glm::vec2 b, glm::vec2 c) {
+  return Polygon(p, {a, b, c});
+}
 
 float Star(glm::vec2 p, float outer, float inner, int points, float rotation) {
   std::vector<glm::vec2> v;
   v.reserve(size_t(points) * 2);
   for (int i = 0; i < points * 2; ++i) {
-    float ang = rotation + std::numbers::pi_v<float> * 0.5f + float(i) * std::numbers::pi_v<float> / float(points);
+    float ang =
+        rotation + std::numbers::pi_v<float> * 0.5f + float(i) * std::numbers::pi_v<float> / float(points);
     float r = (i % 2 == 0) ? outer : inner;
     v.emplace_back(std::cos(ang) * r, std::sin(ang) * r);
   }

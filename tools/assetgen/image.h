@@ -25,13 +25,17 @@ Rgba Scale(Rgba c, float k);  // scales rgb, keeps alpha
 // Source over destination, straight alpha.
 Rgba Over(const Rgba& dst, const Rgba& src);
 
-inline float Clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+inline float Clamp01(float x) {
+  return std::clamp(x, 0.0f, 1.0f);
+}
 inline float Smoothstep(float e0, float e1, float x) {
   float t = Clamp01((x - e0) / (e1 - e0));
   return t * t * (3.0f - 2.0f * t);
 }
 // Anti-aliased coverage of a signed distance (negative inside) for a filter `width` wide.
-inline float Cover(float d, float width) { return Clamp01(0.5f - d / width); }
+inline float Cover(float d, float width) {
+  return Clamp01(0.5f - d / width);
+}
 
 class Image {
  public:
@@ -87,7 +91,9 @@ float Noise(glm::vec2 p, int periodX, int periodY, uint32_t seed);
 // Fractal sum of `octaves` noise layers; each layer doubles frequency and period, so the sum tiles too.
 float Fbm(glm::vec2 p, int octaves, int periodX, int periodY, uint32_t seed, float gain = 0.5f);
 // Non-repeating variants for textures that need not tile.
-inline float Noise(glm::vec2 p, uint32_t seed) { return Noise(p, 1 << 16, 1 << 16, seed); }
+inline float Noise(glm::vec2 p, uint32_t seed) {
+  return Noise(p, 1 << 16, 1 << 16, seed);
+}
 inline float Fbm(glm::vec2 p, int octaves, uint32_t seed, float gain = 0.5f) {
   return Fbm(p, octaves, 1 << 16, 1 << 16, seed, gain);
 }
@@ -106,10 +112,18 @@ float Triangle(glm::vec2 p, glm::vec2 a, glm::vec2 b, glm::vec2 c);
 float Star(glm::vec2 p, float outer, float inner, int points, float rotation = 0.0f);
 // Ring arc: centre radius r, half thickness t, open around the angle `gapCentre` by `gapHalf` radians.
 float Arc(glm::vec2 p, float r, float t, float gapCentre, float gapHalf);
-inline float Union(float a, float b) { return std::min(a, b); }
-inline float Subtract(float a, float b) { return std::max(a, -b); }
-inline float Intersect(float a, float b) { return std::max(a, b); }
-inline float Annulus(float d, float t) { return std::abs(d) - t; }
+inline float Union(float a, float b) {
+  return std::min(a, b);
+}
+inline float Subtract(float a, float b) {
+  return std::max(a, -b);
+}
+inline float Intersect(float a, float b) {
+  return std::max(a, b);
+}
+inline float Annulus(float d, float t) {
+  return std::abs(d) - t;
+}
 glm::vec2 Rotate(glm::vec2 p, float radians);
 }  // namespace sdf
 

@@ -7,11 +7,13 @@
 namespace {
 
 void Usage(std::ostream& out) {
-  out << "usage: assetgen --out DIR [--jobs N] [--only PREFIX[,PREFIX...]] [--font-dir DIR] [--list]\n"
+  out << "usage: assetgen --out DIR [--jobs N] [--only PREFIX[,PREFIX...]] [--font-dir DIR] [--verbose] "
+         "[--list]\n"
          "  --out DIR       folder that receives the generated assets\n"
          "  --jobs N        worker threads (default: one per core)\n"
          "  --only P,...    only the assets whose resource path starts with one of the prefixes\n"
          "  --font-dir DIR  folder holding DejaVuSans-Bold.ttf (for the logo)\n"
+         "  --verbose       print the run time of every asset\n"
          "  --list          print every resource path and file, then exit\n";
 }
 
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
       options.only = SplitList(v);
     } else if (arg == "--font-dir" && value(&v)) {
       options.fontDir = v;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
     } else if (arg == "--list") {
       list = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -65,7 +69,8 @@ int main(int argc, char** argv) {
     }
   }
   if (list) {
-    for (const assetgen::AssetJob& job : assetgen::AllAssets()) std::cout << job.resource << "\t" << job.file << "\n";
+    for (const assetgen::AssetJob& job : assetgen::AllAssets())
+      std::cout << job.resource << "\t" << job.file << "\n";
     return 0;
   }
   if (options.outDir.empty()) {

@@ -41,7 +41,8 @@ class MeshBuilder {
   // Adds the quad a-b-c-d (corners in order around its rim) as two triangles.
   void Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 outward);
   // As Tri and Quad, with explicit texture coordinates per corner (the UV function is not used).
-  void TriUv(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec2 ua, glm::vec2 ub, glm::vec2 uc, glm::vec3 outward);
+  void TriUv(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec2 ua, glm::vec2 ub, glm::vec2 uc,
+             glm::vec3 outward);
   void QuadUv(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec2 ua, glm::vec2 ub, glm::vec2 uc,
               glm::vec2 ud, glm::vec3 outward);
   // Triangles whose outward side is away from `inside` (for convex-ish parts).

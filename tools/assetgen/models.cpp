@@ -57,7 +57,8 @@ void Loft(MeshBuilder& m, const std::vector<std::vector<glm::vec3>>& rings, bool
   if (capLast && rings.size() > 1) cap(rings.back(), rings[rings.size() - 2]);
 }
 
-std::vector<glm::vec3> Circle(glm::vec3 centre, glm::vec3 u, glm::vec3 v, float r, int sides, float phase = 0.0f) {
+std::vector<glm::vec3> Circle(glm::vec3 centre, glm::vec3 u, glm::vec3 v, float r, int sides,
+                              float phase = 0.0f) {
   std::vector<glm::vec3> out;
   for (int k = 0; k < sides; ++k) {
     float a = phase + float(k) / float(sides) * 2.0f * kPi;
@@ -71,13 +72,14 @@ void Box(MeshBuilder& m, glm::vec3 lo, glm::vec3 hi) {
   glm::vec3 c = (lo + hi) * 0.5f;
   glm::vec3 p[8];
   for (int i = 0; i < 8; ++i) p[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-  const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
   for (const auto& f : faces) m.QuadAway(p[f[0]], p[f[1]], p[f[2]], p[f[3]], c);
 }
 
 // A thin flat plate from a convex outline given as (along z, out along `radial`), `thick` across `normal`.
-void Plate(MeshBuilder& m, glm::vec3 origin, glm::vec3 radial, glm::vec3 normal, const std::vector<glm::vec2>& outline,
-           float thick) {
+void Plate(MeshBuilder& m, glm::vec3 origin, glm::vec3 radial, glm::vec3 normal,
+           const std::vector<glm::vec2>& outline, float thick) {
   std::vector<glm::vec3> front, back;
   glm::vec3 c(0.0f);
   for (const glm::vec2& q : outline) {
@@ -161,7 +163,8 @@ void BuildIsland(MeshBuilder& m, const IslandStyle& style) {
   for (size_t i = 0; i + 1 < rings.size(); ++i) {
     for (int k = 0; k < kSides; ++k) {
       int k1 = (k + 1) % kSides;
-      m.Quad(rings[i][size_t(k)], rings[i][size_t(k1)], rings[i + 1][size_t(k1)], rings[i + 1][size_t(k)], {0.0f, 1.0f, 0.0f});
+      m.Quad(rings[i][size_t(k)], rings[i][size_t(k1)], rings[i + 1][size_t(k1)], rings[i + 1][size_t(k)],
+             {0.0f, 1.0f, 0.0f});
     }
   }
   glm::vec3 summit(0.0f);
@@ -171,13 +174,16 @@ void BuildIsland(MeshBuilder& m, const IslandStyle& style) {
   for (int k = 0; k < kSides; ++k)
     m.Tri(rings.back()[size_t(k)], rings.back()[size_t((k + 1) % kSides)], summit, {0.0f, 1.0f, 0.0f});
   glm::vec3 bottom(0.0f, -0.08f, 0.0f);
-  for (int k = 0; k < kSides; ++k) m.Tri(rings[0][size_t(k)], rings[0][size_t((k + 1) % kSides)], bottom, {0.0f, -1.0f, 0.0f});
+  for (int k = 0; k < kSides; ++k)
+    m.Tri(rings[0][size_t(k)], rings[0][size_t((k + 1) % kSides)], bottom, {0.0f, -1.0f, 0.0f});
 }
 
 IslandStyle IslandVariant(int i) {
   switch (i) {
     case 0:  // round, one central peak, gently lobed
-      return {[](float a) { return 1.0f + 0.08f * std::sin(3.0f * a + 0.4f) + 0.05f * std::sin(5.0f * a + 1.3f); },
+      return {[](float a) {
+                return 1.0f + 0.08f * std::sin(3.0f * a + 0.4f) + 0.05f * std::sin(5.0f * a + 1.3f);
+              },
               {{0.1f, -0.05f, 0.06f}},
               {0.1f, -0.05f},
               11u};
@@ -205,12 +211,13 @@ IslandStyle IslandVariant(int i) {
 void BuildRock(MeshBuilder& m) {
   // Icosahedron subdivided once, each shared corner pushed in or out by noise so the faces stay joined.
   const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
-  std::vector<glm::vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                              {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  std::vector<glm::vec3> v = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                              {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
   for (glm::vec3& p : v) p = glm::normalize(p);
-  std::vector<glm::ivec3> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                               {11, 10, 2}, {10, 7, 6}, {7, 1, 8},   {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                               {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  std::vector<glm::ivec3> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                               {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                               {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                               {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
   std::map<std::pair<int, int>, int> mid;
   auto midpoint = [&](int a, int b) {
     auto key = std::minmax(a, b);
@@ -271,14 +278,14 @@ void Walls(MeshBuilder& m, glm::vec2 half, float y0, float y1, const Region& r, 
   for (int k = 0; k < 4; ++k) {
     glm::vec2 a = corners[k], b = corners[(k + 1) % 4];
     glm::vec3 out = glm::vec3((a.x + b.x) * 0.5f, 0.0f, (a.y + b.y) * 0.5f);
-    m.QuadUv({a.x, y0, a.y}, {b.x, y0, b.y}, {b.x, y1, b.y}, {a.x, y1, a.y}, RegionUv(r, 0, t0), RegionUv(r, 1, t0),
-             RegionUv(r, 1, t1), RegionUv(r, 0, t1), out);
+    m.QuadUv({a.x, y0, a.y}, {b.x, y0, b.y}, {b.x, y1, b.y}, {a.x, y1, a.y}, RegionUv(r, 0, t0),
+             RegionUv(r, 1, t0), RegionUv(r, 1, t1), RegionUv(r, 0, t1), out);
   }
 }
 
 void FlatTop(MeshBuilder& m, glm::vec2 half, float y, const Region& r) {
-  m.QuadUv({-half.x, y, -half.y}, {half.x, y, -half.y}, {half.x, y, half.y}, {-half.x, y, half.y}, RegionUv(r, 0, 0),
-           RegionUv(r, 1, 0), RegionUv(r, 1, 1), RegionUv(r, 0, 1), {0.0f, 1.0f, 0.0f});
+  m.QuadUv({-half.x, y, -half.y}, {half.x, y, -half.y}, {half.x, y, half.y}, {-half.x, y, half.y},
+           RegionUv(r, 0, 0), RegionUv(r, 1, 0), RegionUv(r, 1, 1), RegionUv(r, 0, 1), {0.0f, 1.0f, 0.0f});
 }
 
 void BuildTower(MeshBuilder& m) {
@@ -295,13 +302,15 @@ void BuildBlock(MeshBuilder& m) {
   const float ex = 0.5f, ez = 0.5f;
   for (float side : {-1.0f, 1.0f}) {
     m.QuadUv({-ex, eaveY, side * ez}, {ex, eaveY, side * ez}, {ex, ridge, 0.0f}, {-ex, ridge, 0.0f},
-             RegionUv(kRoofTiles, 0, 0), RegionUv(kRoofTiles, 1, 0), RegionUv(kRoofTiles, 1, 1), RegionUv(kRoofTiles, 0, 1),
-             {0.0f, 1.0f, side});
-    m.TriUv({side * ex, eaveY, -ez}, {side * ex, eaveY, ez}, {side * ex, ridge, 0.0f}, RegionUv(kBlockFacade, 0.0f, 0.97f),
-            RegionUv(kBlockFacade, 1.0f, 0.97f), RegionUv(kBlockFacade, 0.5f, 1.0f), {side, 0.0f, 0.0f});
+             RegionUv(kRoofTiles, 0, 0), RegionUv(kRoofTiles, 1, 0), RegionUv(kRoofTiles, 1, 1),
+             RegionUv(kRoofTiles, 0, 1), {0.0f, 1.0f, side});
+    m.TriUv({side * ex, eaveY, -ez}, {side * ex, eaveY, ez}, {side * ex, ridge, 0.0f},
+            RegionUv(kBlockFacade, 0.0f, 0.97f), RegionUv(kBlockFacade, 1.0f, 0.97f),
+            RegionUv(kBlockFacade, 0.5f, 1.0f), {side, 0.0f, 0.0f});
   }
   m.QuadUv({-ex, eaveY, -ez}, {ex, eaveY, -ez}, {ex, eaveY, ez}, {-ex, eaveY, ez}, RegionUv(kFlatRoof, 0, 0),
-           RegionUv(kFlatRoof, 1, 0), RegionUv(kFlatRoof, 1, 1), RegionUv(kFlatRoof, 0, 1), {0.0f, -1.0f, 0.0f});
+           RegionUv(kFlatRoof, 1, 0), RegionUv(kFlatRoof, 1, 1), RegionUv(kFlatRoof, 0, 1),
+           {0.0f, -1.0f, 0.0f});
 }
 
 void BuildHangar(MeshBuilder& m) {
@@ -314,13 +323,15 @@ void BuildHangar(MeshBuilder& m) {
   section.emplace_back(-0.5f, 0.42f);
   section.emplace_back(-0.5f, 0.0f);
   std::vector<float> along(section.size(), 0.0f);
-  for (size_t i = 1; i < section.size(); ++i) along[i] = along[i - 1] + glm::length(section[i] - section[i - 1]);
+  for (size_t i = 1; i < section.size(); ++i)
+    along[i] = along[i - 1] + glm::length(section[i] - section[i - 1]);
   for (size_t i = 0; i + 1 < section.size(); ++i) {
     glm::vec2 a = section[i], b = section[i + 1];
     glm::vec3 out((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f - 0.3f, 0.0f);
     float s0 = along[i] / along.back(), s1 = along[i + 1] / along.back();
-    m.QuadUv({a.x, a.y, -0.5f}, {b.x, b.y, -0.5f}, {b.x, b.y, 0.5f}, {a.x, a.y, 0.5f}, RegionUv(kMetal, s0, 0),
-             RegionUv(kMetal, s1, 0), RegionUv(kMetal, s1, 1), RegionUv(kMetal, s0, 1), out);
+    m.QuadUv({a.x, a.y, -0.5f}, {b.x, b.y, -0.5f}, {b.x, b.y, 0.5f}, {a.x, a.y, 0.5f},
+             RegionUv(kMetal, s0, 0), RegionUv(kMetal, s1, 0), RegionUv(kMetal, s1, 1),
+             RegionUv(kMetal, s0, 1), out);
   }
   // Ends: the door at the front (+z), plain metal at the back.
   for (float side : {1.0f, -1.0f}) {
@@ -329,11 +340,11 @@ void BuildHangar(MeshBuilder& m) {
     glm::vec2 cuv = RegionUv(r, 0.5f, 0.4f);
     for (size_t i = 0; i + 1 < section.size(); ++i) {
       glm::vec2 a = section[i], b = section[i + 1];
-      m.TriUv({a.x, a.y, side * 0.5f}, {b.x, b.y, side * 0.5f}, c, RegionUv(r, a.x + 0.5f, a.y), RegionUv(r, b.x + 0.5f, b.y),
-              cuv, {0.0f, 0.0f, side});
+      m.TriUv({a.x, a.y, side * 0.5f}, {b.x, b.y, side * 0.5f}, c, RegionUv(r, a.x + 0.5f, a.y),
+              RegionUv(r, b.x + 0.5f, b.y), cuv, {0.0f, 0.0f, side});
     }
-    m.TriUv({-0.5f, 0.0f, side * 0.5f}, {0.5f, 0.0f, side * 0.5f}, c, RegionUv(r, 0.0f, 0.0f), RegionUv(r, 1.0f, 0.0f), cuv,
-            {0.0f, 0.0f, side});
+    m.TriUv({-0.5f, 0.0f, side * 0.5f}, {0.5f, 0.0f, side * 0.5f}, c, RegionUv(r, 0.0f, 0.0f),
+            RegionUv(r, 1.0f, 0.0f), cuv, {0.0f, 0.0f, side});
   }
 }
 
@@ -344,22 +355,26 @@ void BuildTurret(MeshBuilder& m) {
   m.SetUv(PlanarUv());
   m.Group("base");
   m.SetColourFn([](const glm::vec3& c, const glm::vec3&) { return Vary(Rgb(0x8d8f8c), c, 0.06f, 5u); });
-  Loft(m, {Circle({0, 0.0f, 0}, X, Z, 0.45f, 8, kPi / 8), Circle({0, 0.22f, 0}, X, Z, 0.38f, 8, kPi / 8),
-           Circle({0, 0.26f, 0}, X, Z, 0.34f, 8, kPi / 8)},
+  Loft(m,
+       {Circle({0, 0.0f, 0}, X, Z, 0.45f, 8, kPi / 8), Circle({0, 0.22f, 0}, X, Z, 0.38f, 8, kPi / 8),
+        Circle({0, 0.26f, 0}, X, Z, 0.34f, 8, kPi / 8)},
        false, true);
   m.Group("head");
   m.SetColourFn([](const glm::vec3& c, const glm::vec3& n) {
     return Vary(n.y > 0.7f ? Rgb(0x6b7842) : Rgb(0x56623a), c, 0.05f, 6u);
   });
   // Housing: an octagonal drum, its front face sloped back.
-  Loft(m, {Circle({0, 0.26f, 0}, X, Z, 0.3f, 8, kPi / 8), Circle({0, 0.48f, -0.02f}, X, Z, 0.26f, 8, kPi / 8)}, false,
-       true);
+  Loft(m,
+       {Circle({0, 0.26f, 0}, X, Z, 0.3f, 8, kPi / 8), Circle({0, 0.48f, -0.02f}, X, Z, 0.26f, 8, kPi / 8)},
+       false, true);
   m.SetColour(Rgb(0x465030));
   Box(m, {-0.15f, 0.31f, 0.2f}, {0.15f, 0.45f, 0.33f});
   m.SetColour(Rgb(0x3a3d40));
   for (float x : {-0.075f, 0.075f}) {
-    Loft(m, {Circle({x, 0.39f, 0.3f}, X, Y, 0.032f, 6), Circle({x, 0.39f, 0.74f}, X, Y, 0.032f, 6)}, false, false);
-    Loft(m, {Circle({x, 0.39f, 0.7f}, X, Y, 0.046f, 6), Circle({x, 0.39f, 0.8f}, X, Y, 0.046f, 6)}, true, true);
+    Loft(m, {Circle({x, 0.39f, 0.3f}, X, Y, 0.032f, 6), Circle({x, 0.39f, 0.74f}, X, Y, 0.032f, 6)}, false,
+         false);
+    Loft(m, {Circle({x, 0.39f, 0.7f}, X, Y, 0.046f, 6), Circle({x, 0.39f, 0.8f}, X, Y, 0.046f, 6)}, true,
+         true);
   }
 }
 
@@ -374,7 +389,9 @@ void BuildRadar(MeshBuilder& m) {
   for (int i = 0; i < 3; ++i) {
     float r0 = 0.17f - 0.11f * (ys[i] - 0.06f) / 0.72f, r1 = 0.17f - 0.11f * (ys[i + 1] - 0.06f) / 0.72f;
     m.SetColour(i % 2 == 0 ? Rgb(0xc8382d) : Rgb(0xeeeeee));
-    Loft(m, {Circle({0, ys[i], 0}, X, Z, r0 * 1.41f, 4, kPi / 4), Circle({0, ys[i + 1], 0}, X, Z, r1 * 1.41f, 4, kPi / 4)},
+    Loft(m,
+         {Circle({0, ys[i], 0}, X, Z, r0 * 1.41f, 4, kPi / 4),
+          Circle({0, ys[i + 1], 0}, X, Z, r1 * 1.41f, 4, kPi / 4)},
          false, i == 2);
   }
   m.Group("dish");
@@ -396,19 +413,23 @@ void BuildRadar(MeshBuilder& m) {
   glm::vec3 focus = centre + axis * 0.4f, behind = centre - axis * 1.0f;
   glm::vec3 hubFront = centre - axis * (depth * 0.5f), hubBack = hubFront - axis * thick;
   m.SetColour(Rgb(0xe6e9ec));
-  for (int k = 0; k < kSides; ++k) m.Tri(hubFront, front[0][size_t(k)], front[0][size_t((k + 1) % kSides)], axis);
+  for (int k = 0; k < kSides; ++k)
+    m.Tri(hubFront, front[0][size_t(k)], front[0][size_t((k + 1) % kSides)], axis);
   m.SetColour(Rgb(0xaab0b6));
-  for (int k = 0; k < kSides; ++k) m.Tri(hubBack, back[0][size_t(k)], back[0][size_t((k + 1) % kSides)], -axis);
+  for (int k = 0; k < kSides; ++k)
+    m.Tri(hubBack, back[0][size_t(k)], back[0][size_t((k + 1) % kSides)], -axis);
   m.SetColour(Rgb(0xe6e9ec));
   for (size_t i = 0; i + 1 < front.size(); ++i)
     for (int k = 0; k < kSides; ++k)
       m.Quad(front[i][size_t(k)], front[i][size_t((k + 1) % kSides)], front[i + 1][size_t((k + 1) % kSides)],
-             front[i + 1][size_t(k)], focus - (front[i][size_t(k)] + front[i + 1][size_t((k + 1) % kSides)]) * 0.5f);
+             front[i + 1][size_t(k)],
+             focus - (front[i][size_t(k)] + front[i + 1][size_t((k + 1) % kSides)]) * 0.5f);
   m.SetColour(Rgb(0xaab0b6));
   for (size_t i = 0; i + 1 < back.size(); ++i)
     for (int k = 0; k < kSides; ++k)
       m.Quad(back[i][size_t(k)], back[i][size_t((k + 1) % kSides)], back[i + 1][size_t((k + 1) % kSides)],
-             back[i + 1][size_t(k)], behind - (back[i][size_t(k)] + back[i + 1][size_t((k + 1) % kSides)]) * 0.5f);
+             back[i + 1][size_t(k)],
+             behind - (back[i][size_t(k)] + back[i + 1][size_t((k + 1) % kSides)]) * 0.5f);
   for (int k = 0; k < kSides; ++k) {
     glm::vec3 a = front[2][size_t(k)], b = front[2][size_t((k + 1) % kSides)];
     glm::vec3 c = back[2][size_t((k + 1) % kSides)], d = back[2][size_t(k)];
@@ -435,16 +456,19 @@ void BuildMissile(MeshBuilder& m) {
   m.SetColour(Rgb(0xecedef));
   Loft(m, {Circle({0, 0, 0.18f}, X, Y, r, 8), Circle({0, 0, 0.24f}, X, Y, r, 8)}, false, false);
   m.SetColour(Rgb(0x4a4d52));
-  Loft(m, {Circle({0, 0, 0.24f}, X, Y, r, 8), Circle({0, 0, 0.31f}, X, Y, 0.038f, 8), Circle({0, 0, 0.36f}, X, Y, 0.024f, 8),
-           Circle({0, 0, 0.4f}, X, Y, 0.004f, 8)},
+  Loft(m,
+       {Circle({0, 0, 0.24f}, X, Y, r, 8), Circle({0, 0, 0.31f}, X, Y, 0.038f, 8),
+        Circle({0, 0, 0.36f}, X, Y, 0.024f, 8), Circle({0, 0, 0.4f}, X, Y, 0.004f, 8)},
        false, true);
   // Tail fins and canards in an X.
   m.SetColour(Rgb(0x8a9096));
   for (int i = 0; i < 4; ++i) {
     float a = kPi / 4.0f + float(i) * kPi / 2.0f;
     glm::vec3 radial(std::cos(a), std::sin(a), 0.0f), normal(-std::sin(a), std::cos(a), 0.0f);
-    Plate(m, {0, 0, 0}, radial, normal, {{-0.36f, r * 0.9f}, {-0.22f, r * 0.9f}, {-0.31f, r + 0.08f}, {-0.36f, r + 0.08f}}, 0.008f);
-    Plate(m, {0, 0, 0}, radial, normal, {{0.06f, r * 0.9f}, {0.12f, r * 0.9f}, {0.075f, r + 0.035f}, {0.06f, r + 0.035f}}, 0.006f);
+    Plate(m, {0, 0, 0}, radial, normal,
+          {{-0.36f, r * 0.9f}, {-0.22f, r * 0.9f}, {-0.31f, r + 0.08f}, {-0.36f, r + 0.08f}}, 0.008f);
+    Plate(m, {0, 0, 0}, radial, normal,
+          {{0.06f, r * 0.9f}, {0.12f, r * 0.9f}, {0.075f, r + 0.035f}, {0.06f, r + 0.035f}}, 0.006f);
   }
 }
 

@@ -148,10 +148,13 @@ struct Shape {
   float attack, decayTau, sustain, releaseTau;
   float At(float t, float held) const {
     float level;
-    if (t < attack) level = t / attack;
-    else level = sustain + (1.0f - sustain) * std::exp(-(t - attack) / decayTau);
+    if (t < attack)
+      level = t / attack;
+    else
+      level = sustain + (1.0f - sustain) * std::exp(-(t - attack) / decayTau);
     if (t > held) {
-      float atEnd = held < attack ? held / attack : sustain + (1.0f - sustain) * std::exp(-(held - attack) / decayTau);
+      float atEnd =
+          held < attack ? held / attack : sustain + (1.0f - sustain) * std::exp(-(held - attack) / decayTau);
       level = atEnd * std::exp(-(t - held) / releaseTau);
     }
     return level;
@@ -318,12 +321,16 @@ void SnareWith(Samples& out, size_t at, const Voice& v, float wires) {
     out[at + i] += y * std::min(t / 0.0005f, 1.0f) * v.vel * EndFade(i, n);
   }
 }
-void MarchSnare(Samples& out, size_t at, const Voice& v) { SnareWith(out, at, v, 0.16f); }
-void TightSnare(Samples& out, size_t at, const Voice& v) { SnareWith(out, at, v, 0.1f); }
+void MarchSnare(Samples& out, size_t at, const Voice& v) {
+  SnareWith(out, at, v, 0.16f);
+}
+void TightSnare(Samples& out, size_t at, const Voice& v) {
+  SnareWith(out, at, v, 0.1f);
+}
 
 // Pitched drum body: a sine gliding from `hz0` to `hz1`, plus a noise skin hit.
-void DrumBody(Samples& out, size_t at, const Voice& v, float hz0, float hz1, float glide, float tau, float skinHz,
-              float skin) {
+void DrumBody(Samples& out, size_t at, const Voice& v, float hz0, float hz1, float glide, float tau,
+              float skinHz, float skin) {
   const size_t n = SecondsToFrames(tau * 7.0f);
   Noise noise(v.seed);
   Svf f;
@@ -342,8 +349,12 @@ void DrumBody(Samples& out, size_t at, const Voice& v, float hz0, float hz1, flo
     out[at + i] += y * std::min(t / 0.002f, 1.0f) * v.vel * EndFade(i, n);
   }
 }
-void BassDrum(Samples& out, size_t at, const Voice& v) { DrumBody(out, at, v, 75.0f, 48.0f, 0.08f, 0.45f, 250.0f, 0.8f); }
-void Kick(Samples& out, size_t at, const Voice& v) { DrumBody(out, at, v, 130.0f, 46.0f, 0.035f, 0.28f, 1200.0f, 0.5f); }
+void BassDrum(Samples& out, size_t at, const Voice& v) {
+  DrumBody(out, at, v, 75.0f, 48.0f, 0.08f, 0.45f, 250.0f, 0.8f);
+}
+void Kick(Samples& out, size_t at, const Voice& v) {
+  DrumBody(out, at, v, 130.0f, 46.0f, 0.035f, 0.28f, 1200.0f, 0.5f);
+}
 void Taiko(Samples& out, size_t at, const Voice& v) {
   DrumBody(out, at, v, float(v.hz) * 1.35f, float(v.hz), 0.04f, 0.5f, 320.0f, 1.2f);
 }
@@ -465,12 +476,12 @@ void RenderTrack(const Track& track, Samples& left, Samples& right) {
 // ---- Brasswind -----------------------------------------------------------------------------------------
 
 Track Brasswind() {
-  constexpr int kUp = 2;  // written in C, sounds in D major
-  const ChordTrack chords = Chords({"C", "G7",                                   // intro fanfare
-                                    "C", "Am", "F", "G", "C", "F", "Dm G", "C",  // theme
-                                    "F", "G", "Em", "Am", "F", "G", "Am", "G",   // second theme
-                                    "C", "F", "G", "C",                          // reprise
-                                    "F", "G7"});                                 // turnaround into the intro
+  constexpr int kUp = 2;                        // written in C, sounds in D major
+  const ChordTrack chords = Chords({"C", "G7",  // intro fanfare
+                                    "C", "Am", "F",  "G",  "C", "F", "Dm G", "C",  // theme
+                                    "F", "G",  "Em", "Am", "F", "G", "Am",   "G",  // second theme
+                                    "C", "F",  "G",  "C",                          // reprise
+                                    "F", "G7"});  // turnaround into the intro
   std::vector<Note> lead;
   const char* melody[24] = {
       "0:.3:G4 .333:.3:G4 .667:.3:G4 1:1:C5 2:1:E5 3:1:G5",
@@ -546,7 +557,8 @@ Track Brasswind() {
     if (bar >= 2) timp.push_back({bar * 4.0, 1.0, troot, 0.8f});
     // Timpani rolls leading into the theme and into the loop point.
     if (bar == 1 || bar == 23) {
-      for (int k = 0; k < 8; ++k) timp.push_back({bar * 4.0 + 2.0 + k * 0.25, 0.25, troot, 0.25f + 0.07f * k});
+      for (int k = 0; k < 8; ++k)
+        timp.push_back({bar * 4.0 + 2.0 + k * 0.25, 0.25, troot, 0.25f + 0.07f * k});
     }
     // Snare: a march figure; lighter in the second theme.
     const int full[] = {0, 3, 4, 6, 8, 11, 12, 13, 14, 15};
@@ -585,9 +597,9 @@ Track Brasswind() {
 // ---- Military Tension ----------------------------------------------------------------------------------
 
 Track MilitaryTension() {
-  const ChordTrack chords = Chords({"Dm", "Dm", "Bb", "Bb", "Gm", "Gm", "A", "A",     // ostinato and drums
-                                    "Dm", "Bb", "Gm", "A", "Dm", "Bb", "C", "A",      // horn theme
-                                    "Bb", "C", "Dm", "Dm", "Gm", "A", "Dm", "A"});   // climax, settling back
+  const ChordTrack chords = Chords({"Dm", "Dm", "Bb", "Bb", "Gm", "Gm", "A",  "A",    // ostinato and drums
+                                    "Dm", "Bb", "Gm", "A",  "Dm", "Bb", "C",  "A",    // horn theme
+                                    "Bb", "C",  "Dm", "Dm", "Gm", "A",  "Dm", "A"});  // climax, settling back
   std::vector<Note> ostinato, pad, stabs, lead, high, taiko, kick, snare, hat, crash, timp, riser;
   for (int bar = 0; bar < 24; ++bar) {
     const double b0 = bar * 4.0;
@@ -635,14 +647,26 @@ Track MilitaryTension() {
       riser.push_back({b0 + 2.0, 2.0, 60, 1.0f});
     }
     if (bar == 23) {
-      for (int k = 0; k < 8; ++k) timp.push_back({b0 + 2.0 + k * 0.25, 0.25, RootIn(c, 38), 0.25f + 0.06f * k});
+      for (int k = 0; k < 8; ++k)
+        timp.push_back({b0 + 2.0 + k * 0.25, 0.25, RootIn(c, 38), 0.25f + 0.06f * k});
     }
   }
-  const char* theme[16] = {
-      "0:2:D4 2:1:F4 3:1:E4", "0:1.5:D4 1.5:.5:C4 2:2:Bb3", "0:1:G3 1:1:Bb3 2:1.5:D4 3.5:.5:C4", "0:3:C#4 3:1:E4",
-      "0:2:F4 2:1:A4 3:1:G4", "0:1.5:F4 1.5:.5:E4 2:2:D4",  "0:1:E4 1:1:G4 2:1.5:C5 3.5:.5:Bb4", "0:4:A4",
-      "0:1.5:D5 1.5:.5:C5 2:1:Bb4 3:1:F4", "0:1.5:E5 1.5:.5:D5 2:1:C5 3:1:G4", "0:2:F5 2:1:E5 3:1:D5",
-      "0:3:A4 3:1:D5", "0:1.5:Bb4 1.5:.5:A4 2:1:G4 3:1:D5", "0:2:C#5 2:1:E5 3:1:A4", "0:3:D5", ""};
+  const char* theme[16] = {"0:2:D4 2:1:F4 3:1:E4",
+                           "0:1.5:D4 1.5:.5:C4 2:2:Bb3",
+                           "0:1:G3 1:1:Bb3 2:1.5:D4 3.5:.5:C4",
+                           "0:3:C#4 3:1:E4",
+                           "0:2:F4 2:1:A4 3:1:G4",
+                           "0:1.5:F4 1.5:.5:E4 2:2:D4",
+                           "0:1:E4 1:1:G4 2:1.5:C5 3.5:.5:Bb4",
+                           "0:4:A4",
+                           "0:1.5:D5 1.5:.5:C5 2:1:Bb4 3:1:F4",
+                           "0:1.5:E5 1.5:.5:D5 2:1:C5 3:1:G4",
+                           "0:2:F5 2:1:E5 3:1:D5",
+                           "0:3:A4 3:1:D5",
+                           "0:1.5:Bb4 1.5:.5:A4 2:1:G4 3:1:D5",
+                           "0:2:C#5 2:1:E5 3:1:A4",
+                           "0:3:D5",
+                           ""};
   for (int i = 0; i < 16; ++i) AddBar(lead, 8 + i, theme[i], i < 8 ? 0.85f : 1.0f, i < 8 ? 0 : -12);
   for (int i = 8; i < 16; ++i) AddBar(high, 8 + i, theme[i], 0.75f, 0);
 

@@ -23,8 +23,8 @@ struct Face {
   int v[3], t[3], n[3];
 };
 
-bool LoadObj(const std::string& path, std::vector<Vertex>& v, std::vector<glm::vec2>& vt, std::vector<glm::vec3>& vn,
-             std::vector<Face>& faces) {
+bool LoadObj(const std::string& path, std::vector<Vertex>& v, std::vector<glm::vec2>& vt,
+             std::vector<glm::vec3>& vn, std::vector<Face>& faces) {
   std::ifstream in(path);
   if (!in) return false;
   std::string line;
@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
     for (int y = 0; y < kView; ++y)
       for (int x = 0; x < kView; ++x) {
         unsigned char* px = &img[(size_t(oy + y) * size_t(kView * kCols) + size_t(ox + x)) * 3];
-        px[0] = 40; px[1] = 56; px[2] = 72;
+        px[0] = 40;
+        px[1] = 56;
+        px[2] = 72;
       }
     for (const Face& f : faces) {
       glm::vec2 s[3];
@@ -134,9 +136,11 @@ int main(int argc, char** argv) {
           float& db = depth[size_t(y * kView + x)];
           if (zz >= db) continue;
           db = zz;
-          glm::vec3 c = w0 * verts[size_t(f.v[0] - 1)].c + w1 * verts[size_t(f.v[1] - 1)].c + w2 * verts[size_t(f.v[2] - 1)].c;
+          glm::vec3 c = w0 * verts[size_t(f.v[0] - 1)].c + w1 * verts[size_t(f.v[1] - 1)].c +
+                        w2 * verts[size_t(f.v[2] - 1)].c;
           if (tex) {
-            glm::vec2 t = w0 * uvs[size_t(f.t[0] - 1)] + w1 * uvs[size_t(f.t[1] - 1)] + w2 * uvs[size_t(f.t[2] - 1)];
+            glm::vec2 t =
+                w0 * uvs[size_t(f.t[0] - 1)] + w1 * uvs[size_t(f.t[1] - 1)] + w2 * uvs[size_t(f.t[2] - 1)];
             int tx = std::clamp(int(t.x * float(tw)), 0, tw - 1);
             int ty = std::clamp(int((1.0f - t.y) * float(th)), 0, th - 1);
             const unsigned char* texel = tex + (size_t(ty) * size_t(tw) + size_t(tx)) * 4;
@@ -153,6 +157,7 @@ int main(int argc, char** argv) {
   }
   stbi_write_png(out, kView * kCols, kView * kRows, 3, img.data(), kView * kCols * 3);
   if (tex) stbi_image_free(tex);
-  std::printf("%zu faces, bounds (%.3f %.3f %.3f)..(%.3f %.3f %.3f)\n", faces.size(), lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+  std::printf("%zu faces, bounds (%.3f %.3f %.3f)..(%.3f %.3f %.3f)\n", faces.size(), lo.x, lo.y, lo.z, hi.x,
+              hi.y, hi.z);
   return 0;
 }

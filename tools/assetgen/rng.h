@@ -44,7 +44,9 @@ inline uint32_t Hash2(int x, int y, uint32_t seed) {
 }
 
 // Hash of an integer lattice point mapped to [0, 1).
-inline float HashUnit(int x, int y, uint32_t seed) { return float(Hash2(x, y, seed) >> 8) * (1.0f / 16777216.0f); }
+inline float HashUnit(int x, int y, uint32_t seed) {
+  return float(Hash2(x, y, seed) >> 8) * (1.0f / 16777216.0f);
+}
 
 // FNV-1a: stable seeds derived from asset names.
 inline uint64_t SeedFromName(std::string_view name) {

@@ -20,18 +20,28 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 // ---- Shared geometry queries on the three views -------------------------------------------------------
 
-bool IsPlanform(View v) { return v == View::Top || v == View::Bottom; }
+bool IsPlanform(View v) {
+  return v == View::Top || v == View::Bottom;
+}
 
 // Top or bottom texel outside the fuselage: a wing, a tailplane or the leading-edge extension.
-bool OnWing(View v, glm::vec2 q) { return IsPlanform(v) && std::abs(q.x) > fighter::FuselageHalfWidth(q.y) * 0.92f; }
-bool OnTailplane(View v, glm::vec2 q) { return OnWing(v, q) && q.y < -0.93f; }
-bool OnMainWing(View v, glm::vec2 q) { return OnWing(v, q) && q.y >= -0.93f; }
+bool OnWing(View v, glm::vec2 q) {
+  return IsPlanform(v) && std::abs(q.x) > fighter::FuselageHalfWidth(q.y) * 0.92f;
+}
+bool OnTailplane(View v, glm::vec2 q) {
+  return OnWing(v, q) && q.y < -0.93f;
+}
+bool OnMainWing(View v, glm::vec2 q) {
+  return OnWing(v, q) && q.y >= -0.93f;
+}
 // Side texel above the spine, behind the fin roots: a fin.
 bool OnFin(View v, glm::vec2 q) {
   return v == View::Side && q.x < fighter::kFinBaseZ + 0.02f && q.y > fighter::FuselageTopY(q.x) - 0.01f;
 }
 // Height along the fin, 0 at its root and 1 at its tip (the fin is canted, so its tip sits at y≈0.63).
-float FinHeight(glm::vec2 q) { return Clamp01((q.y - 0.08f) / 0.545f); }
+float FinHeight(glm::vec2 q) {
+  return Clamp01((q.y - 0.08f) / 0.545f);
+}
 // Distance to the right wing's leading edge in the top view.
 float LeadingEdgeDistance(glm::vec2 q) {
   const auto& le = fighter::WingLeadingEdge();
@@ -60,7 +70,9 @@ Rgba Chequer(glm::vec2 q, float cell, Rgba a, Rgba b) {
 }
 
 // Sharp-edged camouflage blobs: noise above a threshold.
-bool Blob(glm::vec2 q, float freq, float threshold, uint32_t seed) { return Fbm(q * freq, 3, seed, 0.55f) > threshold; }
+bool Blob(glm::vec2 q, float freq, float threshold, uint32_t seed) {
+  return Fbm(q * freq, 3, seed, 0.55f) > threshold;
+}
 
 // Upper/lower colour split on the fuselage sides at height `split` (a soft 0.01-unit edge).
 Rgba SideSplit(glm::vec2 q, Rgba upper, Rgba lower, float split) {
@@ -86,8 +98,10 @@ Rgba NavyGrey(View v, glm::vec2 q) {
     if (OnFin(v, q)) {
       float h = FinHeight(q);
       c = top;
-      if (h > 0.72f) c = blue;
-      else if (h > 0.64f) c = white;
+      if (h > 0.72f)
+        c = blue;
+      else if (h > 0.64f)
+        c = white;
     }
   }
   return c;
@@ -102,16 +116,22 @@ Rgba Desert(View v, glm::vec2 q) {
     return sand;
   };
   Rgba c;
-  if (v == View::Bottom) c = sky;
-  else if (v == View::Top) c = camo(q, 101);
-  else c = SideSplit(q, camo(q * 1.3f, 202), sky, -0.03f);
+  if (v == View::Bottom)
+    c = sky;
+  else if (v == View::Top)
+    c = camo(q, 101);
+  else
+    c = SideSplit(q, camo(q * 1.3f, 202), sky, -0.03f);
   if (v == View::Top) c = Apply({{1.02f, -0.55f}, 0.18f, {black, yellow, black}}, c, q, true);
   if (OnFin(v, q)) {
     float h = FinHeight(q);
     c = camo(q * 1.3f, 202);
-    if (h > 0.75f) c = red;
-    else if (h > 0.68f) c = white;
-    else if (h > 0.61f) c = red;
+    if (h > 0.75f)
+      c = red;
+    else if (h > 0.68f)
+      c = white;
+    else if (h > 0.61f)
+      c = red;
   }
   return c;
 }
@@ -125,16 +145,19 @@ Rgba Forest(View v, glm::vec2 q) {
     return green;
   };
   Rgba c;
-  if (v == View::Bottom) c = grey;
-  else if (v == View::Top) c = camo(q, 303);
-  else c = SideSplit(q, camo(q * 1.25f, 404), grey, -0.04f);
+  if (v == View::Bottom)
+    c = grey;
+  else if (v == View::Top)
+    c = camo(q, 303);
+  else
+    c = SideSplit(q, camo(q * 1.25f, 404), grey, -0.04f);
   if (v == View::Top) c = Apply({{1.0f, -0.52f}, 0.17f, {yellow, dark, yellow}}, c, q, true);
   if (v == View::Bottom) c = Apply({{1.0f, -0.52f}, 0.15f, {yellow, dark, yellow}}, c, q, true);
   if (OnFin(v, q)) {
     c = black;
     // A yellow lightning bolt across the fin.
-    std::vector<glm::vec2> bolt = {{-0.86f, 0.22f}, {-1.12f, 0.42f}, {-1.10f, 0.36f}, {-1.32f, 0.52f},
-                                   {-1.08f, 0.30f}, {-1.10f, 0.35f}};
+    std::vector<glm::vec2> bolt = {{-0.86f, 0.22f}, {-1.12f, 0.42f}, {-1.10f, 0.36f},
+                                   {-1.32f, 0.52f}, {-1.08f, 0.30f}, {-1.10f, 0.35f}};
     if (sdf::Polygon(q, bolt) < 0.0f) c = yellow;
   }
   if (q.y > 1.34f && v != View::Side) c = black;
@@ -226,23 +249,24 @@ Rgba Shark(View v, glm::vec2 q) {
   if (v == View::Side) {
     float split = -0.03f + 0.025f * std::sin(q.x * 9.0f);
     c = SideSplit(q, grey, white, split);
-    // The shark's mouth between two lips that meet at the corner (z 0.80) and open towards the nose.
+    // The shark's mouth between two lips that meet at the corner (z 0.74) and open towards the nose; it stays
+    // on the fuselage's side faces (|y| below ~0.08 there).
     float z = q.x;
-    if (z > 0.80f && z < 1.34f) {
-      float t = (z - 0.80f) / 0.54f;
-      float open = std::sin(std::min(t, 1.0f) * kPi * 0.85f) * 0.055f;
-      float upper = -0.03f + 0.01f * t, lower = upper - open;
-      if (q.y < upper + 0.008f && q.y > lower - 0.008f) c = black;
+    if (z > 0.74f && z < 1.34f) {
+      float t = (z - 0.74f) / 0.6f;
+      float open = std::sin(std::min(t, 1.0f) * kPi * 0.8f) * 0.085f;
+      float upper = 0.0f + 0.015f * t, lower = upper - open;
+      if (q.y < upper + 0.01f && q.y > lower - 0.01f) c = black;
       if (q.y < upper && q.y > lower) {
         c = red;
         // Teeth: white triangles hanging from the upper lip and rising from the lower one.
-        float phase = std::fmod(z * 38.0f, 1.0f);
-        float tooth = (1.0f - std::abs(phase * 2.0f - 1.0f)) * open * 0.45f;
+        float phase = std::fmod(z * 30.0f, 1.0f);
+        float tooth = (1.0f - std::abs(phase * 2.0f - 1.0f)) * open * 0.42f;
         if (q.y > upper - tooth || q.y < lower + tooth) c = white;
       }
     }
-    float eye = glm::length(q - glm::vec2(0.88f, 0.045f));
-    if (eye < 0.026f) c = eye < 0.013f ? black : white;
+    float eye = glm::length(q - glm::vec2(0.86f, 0.045f));
+    if (eye < 0.03f) c = eye < 0.016f ? black : white;
     if (OnFin(v, q)) c = FinHeight(q) > 0.78f ? white : grey;
   }
   if (v == View::Top) c = Apply({{1.0f, -0.55f}, 0.13f, {blue, white}}, c, q, true);
@@ -251,13 +275,13 @@ Rgba Shark(View v, glm::vec2 q) {
 
 // Hot-rod flames licking back from the nose: `along` runs from the nose, `across` over the tongues.
 int Flame(float along, float across) {
-  float t = across * 6.5f + 0.5f;
+  float t = across * 4.5f + 0.5f;
   float cell = std::floor(t);
   float tri = 1.0f - std::abs(2.0f * (t - cell) - 1.0f);
-  float len = 0.55f + 0.5f * HashUnit(int(cell), 3, 909u);
-  float tip = len * std::pow(tri, 0.7f) + 0.08f;
+  float len = 0.9f + 0.8f * HashUnit(int(cell), 3, 909u);
+  float tip = len * std::pow(tri, 0.6f) + 0.12f;
   if (along < tip) return 2;
-  if (along < tip + 0.035f) return 1;  // black outline
+  if (along < tip + 0.04f) return 1;  // black outline
   return 0;
 }
 
@@ -270,7 +294,7 @@ Rgba HotRod(View v, glm::vec2 q) {
   if (v != View::Bottom && !OnFin(v, q)) {
     int f = Flame(along, across);
     if (f == 1) c = black;
-    if (f == 2) c = Mix(yellow, orange, Smoothstep(0.15f, 0.8f, along));
+    if (f == 2) c = Mix(yellow, orange, Smoothstep(0.2f, 1.3f, along));
   }
   if (IsPlanform(v) && OnMainWing(v, q)) {
     // Black and white chevrons at the wing tips.
@@ -280,7 +304,9 @@ Rgba HotRod(View v, glm::vec2 q) {
   }
   if (OnFin(v, q)) {
     c = black;
-    if (Flame(q.x + 1.5f, q.y * 1.8f) == 2) c = Mix(yellow, orange, Smoothstep(0.1f, 0.6f, q.x + 1.5f));
+    // Flames rising up the fins from their roots.
+    int f = Flame(FinHeight(q) * 1.2f, q.x * 1.4f);
+    if (f == 2) c = Mix(orange, yellow, FinHeight(q));
   }
   if (along < 0.14f) c = black;
   return c;
@@ -291,10 +317,13 @@ Rgba Digital(View v, glm::vec2 q) {
              paler = Hex(0xd3dbe2), white = Hex(0xf2f4f6), blue = Hex(0x1f3f8a);
   // Square "pixels" 0.05 units wide, each taking one of three tones from a smooth field plus jitter.
   glm::vec2 cell = glm::floor(q / 0.05f);
-  float n = Fbm(cell * 0.09f, 3, v == View::Side ? 606u : 707u) + (HashUnit(int(cell.x), int(cell.y), 808u) - 0.5f) * 0.35f;
+  float n = Fbm(cell * 0.09f, 3, v == View::Side ? 606u : 707u) +
+            (HashUnit(int(cell.x), int(cell.y), 808u) - 0.5f) * 0.35f;
   Rgba c;
-  if (v == View::Bottom) c = n > 0.2f ? paler : pale;
-  else c = n > 0.18f ? dark : n < -0.12f ? light : mid;
+  if (v == View::Bottom)
+    c = n > 0.2f ? paler : pale;
+  else
+    c = n > 0.18f ? dark : n < -0.12f ? light : mid;
   if (v == View::Side && q.y < -0.06f) c = n > 0.2f ? paler : pale;
   if (v == View::Top) {
     glm::vec2 p(std::abs(q.x), q.y);
@@ -359,11 +388,11 @@ float PanelLines(View v, glm::vec2 q) {
   }
   if (IsPlanform(v) && OnMainWing(v, q)) {
     float ax = std::abs(q.x);
-    if (ax > 0.45f && ax < 1.45f) line(q.y + 0.70f);   // flap / aileron hinge
-    if (q.y < -0.70f) line(ax - 1.0f);                  // flap / aileron split
+    if (ax > 0.45f && ax < 1.45f) line(q.y + 0.70f);  // flap / aileron hinge
+    if (q.y < -0.70f) line(ax - 1.0f);                // flap / aileron split
     if (ax > 0.42f && ax < 0.46f + 1.0f) line(ax - 0.46f - 0.0f * q.y);
   }
-  if (OnFin(v, q) && q.x < -1.22f) line(q.x + 1.25f);   // rudder hinge
+  if (OnFin(v, q) && q.x < -1.22f) line(q.x + 1.25f);  // rudder hinge
   return k;
 }
 
@@ -391,8 +420,8 @@ struct SkinDef {
 
 const std::vector<SkinDef>& Skins() {
   static const std::vector<SkinDef> skins = {
-      {NavyGrey, false}, {Desert, false},   {Forest, false},  {Arctic, false},   {Racer, false},
-      {Tiger, false},    {Midnight, true},  {Shark, false},   {HotRod, false},  {Digital, false},
+      {NavyGrey, false}, {Desert, false},  {Forest, false}, {Arctic, false}, {Racer, false},
+      {Tiger, false},    {Midnight, true}, {Shark, false},  {HotRod, false}, {Digital, false},
   };
   return skins;
 }

@@ -15,22 +15,32 @@ namespace {
 
 constexpr float kDt = 1.0f / float(kSampleRate);
 
-Samples Silence(float seconds) { return Samples(SecondsToFrames(seconds), 0.0f); }
-inline float Time(size_t i) { return float(i) * kDt; }
-inline float Decay(float t, float tau) { return t < 0.0f ? 0.0f : std::exp(-t / tau); }
+Samples Silence(float seconds) {
+  return Samples(SecondsToFrames(seconds), 0.0f);
+}
+inline float Time(size_t i) {
+  return float(i) * kDt;
+}
+inline float Decay(float t, float tau) {
+  return t < 0.0f ? 0.0f : std::exp(-t / tau);
+}
 // Exponential approach from a to b with time constant tau.
-inline float Glide(float a, float b, float t, float tau) { return b + (a - b) * std::exp(-t / tau); }
+inline float Glide(float a, float b, float t, float tau) {
+  return b + (a - b) * std::exp(-t / tau);
+}
 // Fast attack, exponential decay, starting at `start` seconds.
 inline float Hit(float t, float start, float attack, float tau) {
   float u = t - start;
   if (u < 0.0f) return 0.0f;
   return std::min(1.0f, u / attack) * std::exp(-u / tau);
 }
-float SoftClip(float x, float drive) { return std::tanh(x * drive) / std::tanh(drive); }
+float SoftClip(float x, float drive) {
+  return std::tanh(x * drive) / std::tanh(drive);
+}
 
 // Band-pass filtered noise burst added to `out`: centre and Q fixed, envelope from `env(t)`.
-void NoiseLayer(Samples& out, uint64_t seed, float centre, float q, float gain, const std::function<float(float)>& env,
-                int mode = 1) {
+void NoiseLayer(Samples& out, uint64_t seed, float centre, float q, float gain,
+                const std::function<float(float)>& env, int mode = 1) {
   Noise noise(seed);
   Svf f;
   f.Set(centre, q);
@@ -42,7 +52,8 @@ void NoiseLayer(Samples& out, uint64_t seed, float centre, float q, float gain, 
 }
 
 // A sine whose frequency follows `hz(t)`.
-void ToneLayer(Samples& out, float gain, const std::function<float(float)>& hz, const std::function<float(float)>& env) {
+void ToneLayer(Samples& out, float gain, const std::function<float(float)>& hz,
+               const std::function<float(float)>& env) {
   float phase = 0.0f;
   for (size_t i = 0; i < out.size(); ++i) {
     float t = Time(i);
@@ -53,8 +64,8 @@ void ToneLayer(Samples& out, float gain, const std::function<float(float)>& hz, 
 }
 
 // Struck metal: inharmonic partials with their own decays.
-void RingLayer(Samples& out, float f0, float start, float gain, std::initializer_list<std::pair<float, float>> partials,
-               float tauScale) {
+void RingLayer(Samples& out, float f0, float start, float gain,
+               std::initializer_list<std::pair<float, float>> partials, float tauScale) {
   float k = 1.0f;
   for (auto [ratio, tau] : partials) {
     float ph = 0.0f, hz = f0 * ratio;
@@ -76,13 +87,19 @@ Samples Finish(Samples s, float peak) {
   return s;
 }
 
-// ---- Interface ---------------------------------------------------------------------------------------------
+// ---- Interface
+// ---------------------------------------------------------------------------------------------
 
 Samples GuiTap() {
   Samples s = Silence(0.1f);
-  ToneLayer(s, 1.0f, [](float t) { return Glide(1500.0f, 880.0f, t, 0.012f); }, [](float t) { return Hit(t, 0, 0.001f, 0.02f); });
-  ToneLayer(s, 0.35f, [](float t) { return Glide(3100.0f, 2400.0f, t, 0.01f); }, [](float t) { return Hit(t, 0, 0.0005f, 0.007f); });
-  NoiseLayer(s, 1, 5000.0f, 1.2f, 0.5f, [](float t) { return Hit(t, 0, 0.0003f, 0.0025f); }, 2);
+  ToneLayer(
+      s, 1.0f, [](float t) { return Glide(1500.0f, 880.0f, t, 0.012f); },
+      [](float t) { return Hit(t, 0, 0.001f, 0.02f); });
+  ToneLayer(
+      s, 0.35f, [](float t) { return Glide(3100.0f, 2400.0f, t, 0.01f); },
+      [](float t) { return Hit(t, 0, 0.0005f, 0.007f); });
+  NoiseLayer(
+      s, 1, 5000.0f, 1.2f, 0.5f, [](float t) { return Hit(t, 0, 0.0003f, 0.0025f); }, 2);
   return Finish(s, 0.6f);
 }
 
@@ -94,9 +111,13 @@ Samples ToggleUi() {
       float damp = start == 0.0f ? Decay(std::max(t - 0.06f, 0.0f), 0.012f) : 1.0f;
       return Hit(t, start, 0.003f, 0.03f) * damp;
     };
-    ToneLayer(s, 1.0f, [hz = hz](float) { return hz; }, env);
-    ToneLayer(s, 0.18f, [hz = hz](float) { return hz * 3.0f; }, env);
-    NoiseLayer(s, uint64_t(hz), 4000.0f, 1.0f, 0.25f, [start = start](float t) { return Hit(t, start, 0.0003f, 0.003f); }, 2);
+    ToneLayer(
+        s, 1.0f, [hz = hz](float) { return hz; }, env);
+    ToneLayer(
+        s, 0.18f, [hz = hz](float) { return hz * 3.0f; }, env);
+    NoiseLayer(
+        s, uint64_t(hz), 4000.0f, 1.0f, 0.25f,
+        [start = start](float t) { return Hit(t, start, 0.0003f, 0.003f); }, 2);
   }
   return Finish(s, 0.6f);
 }
@@ -112,8 +133,9 @@ void BrassNote(Samples& out, float start, float length, float hz, float gain, fl
       float fenv = (1.0f - std::exp(-t / 0.03f)) * (0.6f + 0.4f * std::exp(-t / 0.2f));
       f.Set(hz * (1.2f + bright * 7.0f * fenv) + 200.0f, 0.8f);
     }
-    float amp = t < 0.015f ? t / 0.015f : t < length ? 0.8f + 0.2f * std::exp(-(t - 0.015f) / 0.15f)
-                                                     : 0.8f * std::exp(-(t - length) / 0.07f);
+    float amp = t < 0.015f   ? t / 0.015f
+                : t < length ? 0.8f + 0.2f * std::exp(-(t - 0.015f) / 0.15f)
+                             : 0.8f * std::exp(-(t - length) / 0.07f);
     float pitch = hz * (1.0f - 0.02f * std::exp(-t / 0.03f));
     f.Run(a.Next(pitch * 1.003f) + b.Next(pitch * 0.997f));
     out[i0 + i] += f.Low() * amp * gain;
@@ -163,9 +185,12 @@ Samples BuySuccess() {
   BellNote(s, 0.0f, 987.77f, 0.6f, 3.5f, 0.22f);
   BellNote(s, 0.08f, 1318.5f, 0.7f, 3.5f, 0.3f);
   BellNote(s, 0.08f, 2637.0f, 0.15f, 2.0f, 0.15f);
-  NoiseLayer(s, 3, 9000.0f, 2.0f, 0.25f, [](float t) { return Hit(t, 0.08f, 0.002f, 0.12f); }, 1);
+  NoiseLayer(
+      s, 3, 9000.0f, 2.0f, 0.25f, [](float t) { return Hit(t, 0.08f, 0.002f, 0.12f); }, 1);
   // A small metallic "cha" before the ring, like coins dropping into a till.
-  NoiseLayer(s, 4, 6000.0f, 3.0f, 0.5f, [](float t) { return Hit(t, 0.0f, 0.0005f, 0.01f) + 0.6f * Hit(t, 0.035f, 0.0005f, 0.008f); }, 1);
+  NoiseLayer(
+      s, 4, 6000.0f, 3.0f, 0.5f,
+      [](float t) { return Hit(t, 0.0f, 0.0005f, 0.01f) + 0.6f * Hit(t, 0.035f, 0.0005f, 0.008f); }, 1);
   return Finish(s, 0.8f);
 }
 
@@ -188,25 +213,34 @@ Samples ErrorMessage() {
   return Finish(s, 0.7f);
 }
 
-// ---- Weapons -----------------------------------------------------------------------------------------------
+// ---- Weapons
+// -----------------------------------------------------------------------------------------------
 
 Samples Shot(int variant) {
   Rng rng(SeedFromName(fmt::format("Shot_{}", variant)));
   float pitch = 1.0f + 0.08f * float(variant - 1);
   float body = rng.Range(0.035f, 0.05f);
   Samples s = Silence(0.24f);
-  NoiseLayer(s, rng.Next(), 2200.0f * pitch, 0.7f, 1.0f, [](float t) { return Hit(t, 0, 0.0004f, 0.01f); }, 2);
-  NoiseLayer(s, rng.Next(), 900.0f * pitch, 0.9f, 1.3f, [body](float t) { return Hit(t, 0, 0.001f, body); }, 1);
-  NoiseLayer(s, rng.Next(), 420.0f, 0.7f, 0.6f, [](float t) { return Hit(t, 0.004f, 0.004f, 0.08f); }, 0);
-  ToneLayer(s, 0.9f, [pitch](float t) { return Glide(150.0f * pitch, 52.0f, t, 0.018f); }, [](float t) { return Hit(t, 0, 0.0015f, 0.045f); });
-  ToneLayer(s, 0.15f, [pitch](float) { return 3200.0f * pitch; }, [](float t) { return Hit(t, 0.002f, 0.0003f, 0.004f); });
+  NoiseLayer(
+      s, rng.Next(), 2200.0f * pitch, 0.7f, 1.0f, [](float t) { return Hit(t, 0, 0.0004f, 0.01f); }, 2);
+  NoiseLayer(
+      s, rng.Next(), 900.0f * pitch, 0.9f, 1.3f, [body](float t) { return Hit(t, 0, 0.001f, body); }, 1);
+  NoiseLayer(
+      s, rng.Next(), 420.0f, 0.7f, 0.6f, [](float t) { return Hit(t, 0.004f, 0.004f, 0.08f); }, 0);
+  ToneLayer(
+      s, 0.9f, [pitch](float t) { return Glide(150.0f * pitch, 52.0f, t, 0.018f); },
+      [](float t) { return Hit(t, 0, 0.0015f, 0.045f); });
+  ToneLayer(
+      s, 0.15f, [pitch](float) { return 3200.0f * pitch; },
+      [](float t) { return Hit(t, 0.002f, 0.0003f, 0.004f); });
   for (float& v : s) v = SoftClip(v, 1.8f);
   return Finish(s, 0.85f);
 }
 
 Samples EnemyShot() {
   Samples s = Silence(0.26f);
-  NoiseLayer(s, 21, 2600.0f, 0.8f, 0.8f, [](float t) { return Hit(t, 0, 0.0005f, 0.018f); }, 2);
+  NoiseLayer(
+      s, 21, 2600.0f, 0.8f, 0.8f, [](float t) { return Hit(t, 0, 0.0005f, 0.018f); }, 2);
   // A falling square-ish "pew" that tells enemy fire apart from the player's gun.
   Pulse osc(0.4f);
   Svf f;
@@ -216,24 +250,33 @@ Samples EnemyShot() {
     f.Run(osc.Next(Glide(1400.0f, 380.0f, t, 0.035f)));
     s[i] += f.Low() * 0.45f * Hit(t, 0.0f, 0.002f, 0.06f);
   }
-  ToneLayer(s, 0.6f, [](float t) { return Glide(220.0f, 70.0f, t, 0.02f); }, [](float t) { return Hit(t, 0, 0.001f, 0.04f); });
+  ToneLayer(
+      s, 0.6f, [](float t) { return Glide(220.0f, 70.0f, t, 0.02f); },
+      [](float t) { return Hit(t, 0, 0.001f, 0.04f); });
   return Finish(s, 0.7f);
 }
 
 Samples Hit(int variant) {
   float f0 = variant == 0 ? 420.0f : 560.0f;
   Samples s = Silence(0.4f);
-  NoiseLayer(s, 31 + uint64_t(variant), 2500.0f, 0.8f, 1.0f, [](float t) { return Hit(t, 0, 0.0004f, 0.014f); }, 1);
-  RingLayer(s, f0, 0.001f, 0.55f, {{1.0f, 0.16f}, {2.76f, 0.10f}, {5.40f, 0.06f}, {8.93f, 0.035f}}, variant == 0 ? 1.0f : 0.8f);
-  ToneLayer(s, 0.8f, [](float t) { return Glide(140.0f, 80.0f, t, 0.02f); }, [](float t) { return Hit(t, 0, 0.001f, 0.04f); });
-  NoiseLayer(s, 41 + uint64_t(variant), 6000.0f, 1.0f, 0.3f, [](float t) { return Hit(t, 0.01f, 0.002f, 0.06f); }, 2);
+  NoiseLayer(
+      s, 31 + uint64_t(variant), 2500.0f, 0.8f, 1.0f, [](float t) { return Hit(t, 0, 0.0004f, 0.014f); }, 1);
+  RingLayer(s, f0, 0.001f, 0.55f, {{1.0f, 0.16f}, {2.76f, 0.10f}, {5.40f, 0.06f}, {8.93f, 0.035f}},
+            variant == 0 ? 1.0f : 0.8f);
+  ToneLayer(
+      s, 0.8f, [](float t) { return Glide(140.0f, 80.0f, t, 0.02f); },
+      [](float t) { return Hit(t, 0, 0.001f, 0.04f); });
+  NoiseLayer(
+      s, 41 + uint64_t(variant), 6000.0f, 1.0f, 0.3f, [](float t) { return Hit(t, 0.01f, 0.002f, 0.06f); },
+      2);
   for (float& v : s) v = SoftClip(v, 1.5f);
   return Finish(s, 0.8f);
 }
 
 // A mechanical click: a sharp noise tick with a short resonance of the part that moved.
 void Click(Samples& s, float at, float tickHz, float ringHz, float gain, uint64_t seed) {
-  NoiseLayer(s, seed, tickHz, 1.2f, gain, [at](float t) { return Hit(t, at, 0.0003f, 0.005f); }, 1);
+  NoiseLayer(
+      s, seed, tickHz, 1.2f, gain, [at](float t) { return Hit(t, at, 0.0003f, 0.005f); }, 1);
   RingLayer(s, ringHz, at, gain * 0.35f, {{1.0f, 0.02f}, {2.3f, 0.012f}}, 1.0f);
 }
 
@@ -241,12 +284,17 @@ Samples ReloadStart() {
   Samples s = Silence(0.55f);
   Click(s, 0.0f, 3200.0f, 1800.0f, 1.0f, 51);
   // The magazine sliding out: band-passed friction noise rising and falling.
-  NoiseLayer(s, 52, 1300.0f, 1.5f, 0.5f, [](float t) {
-    float u = (t - 0.06f) / 0.22f;
-    return (u > 0.0f && u < 1.0f) ? std::sin(u * 3.14159f) * (0.7f + 0.3f * std::sin(t * 170.0f)) : 0.0f;
-  }, 1);
+  NoiseLayer(
+      s, 52, 1300.0f, 1.5f, 0.5f,
+      [](float t) {
+        float u = (t - 0.06f) / 0.22f;
+        return (u > 0.0f && u < 1.0f) ? std::sin(u * 3.14159f) * (0.7f + 0.3f * std::sin(t * 170.0f)) : 0.0f;
+      },
+      1);
   Click(s, 0.31f, 2000.0f, 1100.0f, 1.2f, 53);
-  ToneLayer(s, 0.5f, [](float t) { return Glide(230.0f, 150.0f, t - 0.31f, 0.02f); }, [](float t) { return Hit(t, 0.31f, 0.001f, 0.03f); });
+  ToneLayer(
+      s, 0.5f, [](float t) { return Glide(230.0f, 150.0f, t - 0.31f, 0.02f); },
+      [](float t) { return Hit(t, 0.31f, 0.001f, 0.03f); });
   return Finish(s, 0.75f);
 }
 
@@ -254,7 +302,9 @@ Samples ReloadEnd() {
   Samples s = Silence(0.45f);
   Click(s, 0.0f, 4200.0f, 2400.0f, 0.8f, 61);
   Click(s, 0.07f, 1600.0f, 900.0f, 1.3f, 62);
-  ToneLayer(s, 0.5f, [](float t) { return Glide(200.0f, 140.0f, t - 0.07f, 0.02f); }, [](float t) { return Hit(t, 0.07f, 0.001f, 0.035f); });
+  ToneLayer(
+      s, 0.5f, [](float t) { return Glide(200.0f, 140.0f, t - 0.07f, 0.02f); },
+      [](float t) { return Hit(t, 0.07f, 0.001f, 0.035f); });
   // "Ready" chirp: two quick notes up.
   auto note = [](float start, float len) {
     return [start, len](float t) {
@@ -262,8 +312,10 @@ Samples ReloadEnd() {
       return (u < 0.0f || u > len) ? 0.0f : std::min(u / 0.004f, 1.0f) * std::min((len - u) / 0.02f, 1.0f);
     };
   };
-  ToneLayer(s, 0.22f, [](float) { return 1046.5f; }, note(0.2f, 0.07f));
-  ToneLayer(s, 0.22f, [](float) { return 1568.0f; }, note(0.28f, 0.1f));
+  ToneLayer(
+      s, 0.22f, [](float) { return 1046.5f; }, note(0.2f, 0.07f));
+  ToneLayer(
+      s, 0.22f, [](float) { return 1568.0f; }, note(0.28f, 0.1f));
   return Finish(s, 0.75f);
 }
 
@@ -273,7 +325,8 @@ Samples Explosion(int variant) {
   Samples s = Silence(length);
   Rng rng(SeedFromName(fmt::format("Explosion_{}", variant)));
   // Crack of the blast front.
-  NoiseLayer(s, rng.Next(), 1500.0f, 0.6f, 1.0f, [](float t) { return Hit(t, 0, 0.0005f, 0.025f); }, 2);
+  NoiseLayer(
+      s, rng.Next(), 1500.0f, 0.6f, 1.0f, [](float t) { return Hit(t, 0, 0.0005f, 0.025f); }, 2);
   // Body: noise through a low-pass that closes as the fireball expands.
   {
     Noise noise(rng.Next());
@@ -287,7 +340,9 @@ Samples Explosion(int variant) {
   }
   // Sub-bass boom with a falling pitch.
   float f0 = big ? 58.0f : 72.0f;
-  ToneLayer(s, 1.1f, [f0](float t) { return Glide(f0, f0 * 0.45f, t, 0.18f); }, [big](float t) { return Hit(t, 0, 0.004f, big ? 0.45f : 0.35f); });
+  ToneLayer(
+      s, 1.1f, [f0](float t) { return Glide(f0, f0 * 0.45f, t, 0.18f); },
+      [big](float t) { return Hit(t, 0, 0.004f, big ? 0.45f : 0.35f); });
   // Long rumble with slow swells.
   {
     Noise noise(rng.Next());
@@ -309,7 +364,8 @@ Samples Explosion(int variant) {
       float t = 0.08f + std::pow(rng.Uniform(), 1.6f) * (length * 0.6f);
       size_t at = SecondsToFrames(t);
       float amp = rng.Range(0.3f, 1.0f) * std::exp(-t / 0.8f);
-      for (size_t i = 0; i < 200 && at + i < ticks.size(); ++i) ticks[at + i] += amp * rng.Signed() * std::exp(-float(i) / 40.0f);
+      for (size_t i = 0; i < 200 && at + i < ticks.size(); ++i)
+        ticks[at + i] += amp * rng.Signed() * std::exp(-float(i) / 40.0f);
     }
     Svf f;
     f.Set(2200.0f, 0.9f);
@@ -327,8 +383,11 @@ Samples Explosion(int variant) {
 Samples MissileLaunch() {
   Samples s = Silence(1.4f);
   // Ignition pop.
-  NoiseLayer(s, 71, 900.0f, 0.7f, 1.0f, [](float t) { return Hit(t, 0, 0.0008f, 0.02f); }, 1);
-  ToneLayer(s, 0.8f, [](float t) { return Glide(160.0f, 70.0f, t, 0.03f); }, [](float t) { return Hit(t, 0, 0.002f, 0.06f); });
+  NoiseLayer(
+      s, 71, 900.0f, 0.7f, 1.0f, [](float t) { return Hit(t, 0, 0.0008f, 0.02f); }, 1);
+  ToneLayer(
+      s, 0.8f, [](float t) { return Glide(160.0f, 70.0f, t, 0.03f); },
+      [](float t) { return Hit(t, 0, 0.002f, 0.06f); });
   // Rocket roar: noise through a band-pass sweeping up then down as the missile leaves.
   Noise noise(72);
   Svf roar, away;
@@ -382,9 +441,9 @@ Samples Engine() {
   Samples roar = LoopedFilteredNoise(n, 82, 850.0f, 0.8f, 1);
   Samples hiss = LoopedFilteredNoise(n, 83, 3600.0f, 1.2f, 1);
   Samples s(n, 0.0f);
-  const double f0 = 75.0;          // 150 cycles per loop
-  const double wobbleHz = 1.5;     // 3 cycles per loop
-  const double whineHz = 2400.0;   // 4800 cycles per loop
+  const double f0 = 75.0;         // 150 cycles per loop
+  const double wobbleHz = 1.5;    // 3 cycles per loop
+  const double whineHz = 2400.0;  // 4800 cycles per loop
   const float harmonics[] = {1.0f, 0.55f, 0.35f, 0.22f, 0.14f, 0.08f};
   for (size_t i = 0; i < n; ++i) {
     double t = double(i) / kSampleRate;
@@ -393,10 +452,11 @@ Samples Engine() {
     float hum = 0.0f;
     for (int h = 0; h < 6; ++h) hum += harmonics[h] * float(std::sin(2.0 * M_PI * double(h + 1) * phase));
     float swell = float(1.0 + 0.15 * std::sin(2.0 * M_PI * t / loop));
-    float whine = float(std::sin(2.0 * M_PI * (whineHz * t + 0.8 * std::sin(2.0 * M_PI * t) / (2.0 * M_PI)))) *
-                  float(0.7 + 0.3 * std::sin(2.0 * M_PI * 2.0 * t / loop));
-    s[i] = 0.28f * hum * float(1.0 + 0.05 * wob) + 2.2f * rumble[i] + 0.9f * roar[i] * swell + 0.22f * hiss[i] +
-           0.035f * whine;
+    float whine =
+        float(std::sin(2.0 * M_PI * (whineHz * t + 0.8 * std::sin(2.0 * M_PI * t) / (2.0 * M_PI)))) *
+        float(0.7 + 0.3 * std::sin(2.0 * M_PI * 2.0 * t / loop));
+    s[i] = 0.28f * hum * float(1.0 + 0.05 * wob) + 2.2f * rumble[i] + 0.9f * roar[i] * swell +
+           0.22f * hiss[i] + 0.035f * whine;
   }
   NormalizePeak(s, 0.7f);
   return s;
@@ -421,9 +481,11 @@ void AddSoundJobs(std::vector<AssetJob>& jobs) {
   jobs.push_back(SoundJob("Sounds/ToggleUI", 0.05f, ToggleUi));
   jobs.push_back(SoundJob("Sounds/BuySuccess", 0.2f, BuySuccess));
   jobs.push_back(SoundJob("Sounds/ErrorMessage", 0.1f, ErrorMessage));
-  for (int i = 0; i < 3; ++i) jobs.push_back(SoundJob(fmt::format("Sounds/Shot_{}", i), 0.1f, [i] { return Shot(i); }));
+  for (int i = 0; i < 3; ++i)
+    jobs.push_back(SoundJob(fmt::format("Sounds/Shot_{}", i), 0.1f, [i] { return Shot(i); }));
   jobs.push_back(SoundJob("Sounds/EnemyShot", 0.1f, EnemyShot));
-  for (int i = 0; i < 2; ++i) jobs.push_back(SoundJob(fmt::format("Sounds/Hit_{}", i), 0.1f, [i] { return Hit(i); }));
+  for (int i = 0; i < 2; ++i)
+    jobs.push_back(SoundJob(fmt::format("Sounds/Hit_{}", i), 0.1f, [i] { return Hit(i); }));
   jobs.push_back(SoundJob("Sounds/ReloadStart", 0.1f, ReloadStart));
   jobs.push_back(SoundJob("Sounds/ReloadEnd", 0.1f, ReloadEnd));
   for (int i = 0; i < 2; ++i)

@@ -24,7 +24,9 @@ glm::vec2 Centred(const Image& img, glm::vec2 px) {
 }
 
 // Fades a soft sprite's alpha to zero before the square's edge, whatever the noise did near it.
-float EdgeWindow(glm::vec2 c) { return 1.0f - Smoothstep(0.82f, 0.99f, glm::length(c)); }
+float EdgeWindow(glm::vec2 c) {
+  return 1.0f - Smoothstep(0.82f, 0.99f, glm::length(c));
+}
 
 // Colour ramp through evenly spaced stops, t in 0..1.
 Rgba Ramp(std::initializer_list<Rgba> stops, float t) {
@@ -77,7 +79,8 @@ Image Fire() {
     float n = Fbm(c * 2.8f + glm::vec2(0.0f, 1.7f), 4, 31u);
     float d = glm::length(s) + 0.28f * n + 0.08f * c.y;
     float heat = Clamp01(1.0f - d / 0.9f);
-    Rgba col = Ramp({Hex(0x9e1606), Hex(0xe2430c), Hex(0xff8a1e), Hex(0xffd25a), Hex(0xfff6d8)}, heat * 1.15f);
+    Rgba col =
+        Ramp({Hex(0x9e1606), Hex(0xe2430c), Hex(0xff8a1e), Hex(0xffd25a), Hex(0xfff6d8)}, heat * 1.15f);
     return WithAlpha(col, Smoothstep(0.0f, 0.3f, heat) * EdgeWindow(c));
   });
   return img;
@@ -93,7 +96,8 @@ Image Explosion() {
     float heat = Clamp01(1.05f - d);
     float core = std::exp(-std::pow(glm::length(c) / 0.28f, 2.0f));
     float t = Clamp01(heat * 1.25f + 0.35f * core);
-    Rgba col = Ramp({Hex(0x2e2420), Hex(0x6a2412), Hex(0xc43510), Hex(0xff7c1a), Hex(0xffc94a), Hex(0xfff3cc)}, t);
+    Rgba col =
+        Ramp({Hex(0x2e2420), Hex(0x6a2412), Hex(0xc43510), Hex(0xff7c1a), Hex(0xffc94a), Hex(0xfff3cc)}, t);
     float alpha = Smoothstep(0.0f, 0.22f, heat) * (0.85f + 0.15f * t);
     return WithAlpha(col, alpha * EdgeWindow(c));
   });
@@ -159,7 +163,7 @@ Image Ocean() {
     float amp, phase;
   };
   // Wind-driven swell: directions cluster around one heading. Integer cycles per tile keep it seamless.
-  const Wave waves[] = {{2, 5, 0.30f, 0.3f}, {3, 4, 0.22f, 1.7f}, {1, 6, 0.18f, 4.1f}, {4, 7, 0.10f, 2.2f},
+  const Wave waves[] = {{2, 5, 0.30f, 0.3f},  {3, 4, 0.22f, 1.7f}, {1, 6, 0.18f, 4.1f}, {4, 7, 0.10f, 2.2f},
                         {-2, 9, 0.08f, 5.0f}, {6, 9, 0.07f, 0.9f}, {-5, 3, 0.05f, 3.3f}};
   img.Render(1, [&](glm::vec2 px) {
     glm::vec2 uv = px / float(kSize);
@@ -237,7 +241,8 @@ Image Building() {
       float row = std::fmod(local.y, 32.0f);
       bool window = local.y < 90.0f && cell.x > 10.0f && cell.x < 33.0f && row > 9.0f && row < 27.0f;
       if (window) {
-        bool frame = cell.x < 12.0f || cell.x > 31.0f || row < 11.0f || row > 25.0f || std::abs(cell.x - 21.5f) < 0.8f;
+        bool frame =
+            cell.x < 12.0f || cell.x > 31.0f || row < 11.0f || row > 25.0f || std::abs(cell.x - 21.5f) < 0.8f;
         col = frame ? Hex(0xf2efe8) : Mix(Hex(0x2b3f52), Hex(0x6f8ea8), (27.0f - row) / 18.0f * 0.5f);
       }
       if (door) col = local.y < 95.0f ? Hex(0xf2efe8) : Hex(0x5a3b26);
@@ -245,7 +250,8 @@ Image Building() {
     } else if (region == 2) {
       if (local.y < 64.0f) {
         // Flat roof: gravel with a raised rim and a vent box.
-        col = Scale(Hex(0x6a6d70), 1.0f + 0.12f * (HashUnit(int(px.x), int(px.y), 73u) - 0.5f) + 0.05f * grime);
+        col =
+            Scale(Hex(0x6a6d70), 1.0f + 0.12f * (HashUnit(int(px.x), int(px.y), 73u) - 0.5f) + 0.05f * grime);
         if (local.x < 4.0f || local.x > 124.0f || local.y < 4.0f || local.y > 60.0f) col = Hex(0x9a9a96);
         if (sdf::Box(local - glm::vec2(88.0f, 30.0f), {12.0f, 9.0f}) < 0.0f) col = Hex(0x8d9196);
       } else {
@@ -253,7 +259,8 @@ Image Building() {
         float row = std::floor((local.y - 64.0f) / 8.0f);
         float x = local.x + (int(row) % 2) * 8.0f;
         float inTile = std::fmod(local.y - 64.0f, 8.0f);
-        col = Scale(Hex(0xb5543c), 0.85f + 0.25f * (inTile / 8.0f) + 0.1f * (HashUnit(int(x / 16.0f), int(row), 74u) - 0.5f));
+        col = Scale(Hex(0xb5543c), 0.85f + 0.25f * (inTile / 8.0f) +
+                                       0.1f * (HashUnit(int(x / 16.0f), int(row), 74u) - 0.5f));
         if (std::fmod(x, 16.0f) < 1.0f || inTile < 0.8f) col = Hex(0x6e2e20);
       }
     } else {
@@ -282,8 +289,8 @@ class TextField {
  public:
   TextField(int w, int h) : w_(w), h_(h), d_(size_t(w) * size_t(h), -kPad) {}
 
-  bool Add(const stbtt_fontinfo& font, const std::string& text, float pixelHeight, float centreX, float baseline,
-           float tracking) {
+  bool Add(const stbtt_fontinfo& font, const std::string& text, float pixelHeight, float centreX,
+           float baseline, float tracking) {
     float scale = stbtt_ScaleForPixelHeight(&font, pixelHeight);
     // Measure first so the line can be centred.
     float width = 0.0f;
@@ -291,13 +298,14 @@ class TextField {
       int adv = 0, lsb = 0;
       stbtt_GetCodepointHMetrics(&font, text[i], &adv, &lsb);
       width += float(adv) * scale + (i + 1 < text.size() ? tracking : 0.0f);
-      if (i + 1 < text.size()) width += float(stbtt_GetCodepointKernAdvance(&font, text[i], text[i + 1])) * scale;
+      if (i + 1 < text.size())
+        width += float(stbtt_GetCodepointKernAdvance(&font, text[i], text[i + 1])) * scale;
     }
     float pen = centreX - width * 0.5f;
     for (size_t i = 0; i < text.size(); ++i) {
       int gw = 0, gh = 0, xoff = 0, yoff = 0;
-      unsigned char* sdf = stbtt_GetCodepointSDF(&font, scale, text[i], int(kPad), 128, 128.0f / kPad, &gw, &gh,
-                                                 &xoff, &yoff);
+      unsigned char* sdf =
+          stbtt_GetCodepointSDF(&font, scale, text[i], int(kPad), 128, 128.0f / kPad, &gw, &gh, &xoff, &yoff);
       if (sdf) {
         int ox = int(std::lround(pen)) + xoff, oy = int(std::lround(baseline)) + yoff;
         for (int y = 0; y < gh; ++y) {
@@ -316,7 +324,8 @@ class TextField {
       int adv = 0, lsb = 0;
       stbtt_GetCodepointHMetrics(&font, text[i], &adv, &lsb);
       pen += float(adv) * scale + tracking;
-      if (i + 1 < text.size()) pen += float(stbtt_GetCodepointKernAdvance(&font, text[i], text[i + 1])) * scale;
+      if (i + 1 < text.size())
+        pen += float(stbtt_GetCodepointKernAdvance(&font, text[i], text[i + 1])) * scale;
     }
     return true;
   }
@@ -344,9 +353,10 @@ class TextField {
 
 // Top-view outline of the fighter, nose up, in model units.
 std::vector<glm::vec2> FighterOutline() {
-  std::vector<glm::vec2> right = {{0.0f, 1.5f},    {0.07f, 1.3f},   {0.14f, 1.0f},  {0.2f, 0.65f},  {0.42f, 0.15f},
-                                  {1.6f, -0.52f},  {1.6f, -0.84f},  {0.26f, -0.85f}, {0.22f, -0.98f}, {0.8f, -1.22f},
-                                  {0.8f, -1.42f},  {0.17f, -1.42f}, {0.15f, -1.5f}};
+  std::vector<glm::vec2> right = {{0.0f, 1.5f},    {0.07f, 1.3f},  {0.14f, 1.0f},  {0.2f, 0.65f},
+                                  {0.42f, 0.15f},  {1.6f, -0.52f}, {1.6f, -0.84f}, {0.26f, -0.85f},
+                                  {0.22f, -0.98f}, {0.8f, -1.22f}, {0.8f, -1.42f}, {0.17f, -1.42f},
+                                  {0.15f, -1.5f}};
   std::vector<glm::vec2> all = right;
   for (size_t i = right.size(); i-- > 0;) {
     if (right[i].x != 0.0f) all.emplace_back(-right[i].x, right[i].y);
@@ -359,7 +369,8 @@ bool Logo(const Context& ctx, const std::string& file, std::string* error) {
   std::ifstream in(fontPath, std::ios::binary);
   std::vector<unsigned char> fontData((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   stbtt_fontinfo font;
-  if (fontData.empty() || !stbtt_InitFont(&font, fontData.data(), stbtt_GetFontOffsetForIndex(fontData.data(), 0))) {
+  if (fontData.empty() ||
+      !stbtt_InitFont(&font, fontData.data(), stbtt_GetFontOffsetForIndex(fontData.data(), 0))) {
     *error = "cannot read the font " + fontPath.string();
     return false;
   }
@@ -373,7 +384,8 @@ bool Logo(const Context& ctx, const std::string& file, std::string* error) {
   const std::vector<glm::vec2> jet = FighterOutline();
   const float shear = 0.18f;  // italic lean
   Image img(kW, kH);
-  img.Render(2, [&](glm::vec2 p) {
+  // Every layer is a distance field with its own anti-aliasing, so one sample per pixel is enough.
+  img.Render(1, [&](glm::vec2 p) {
     Rgba out{0.06f, 0.13f, 0.25f, 0.0f};
     // Contrail: a curve rising from the lower left to the jet's tail, thickening towards it.
     if (p.x > 120.0f && p.x < 890.0f) {
@@ -387,15 +399,17 @@ bool Logo(const Context& ctx, const std::string& file, std::string* error) {
     }
     // The jet at the head of the swoosh, banking up and to the right.
     glm::vec2 jp = sdf::Rotate((p - glm::vec2(925.0f, 92.0f)) * glm::vec2(1.0f, -1.0f), 0.8f) / 42.0f;
-    float jd = sdf::Polygon(jp, jet) * 42.0f;
+    float jd = glm::length(jp) < 2.4f ? sdf::Polygon(jp, jet) * 42.0f : 100.0f;
     out = Over(out, Rgba{0.05f, 0.12f, 0.24f, Cover(jd - 4.0f, 1.5f)});
-    out = Over(out, WithAlpha(Mix(Hex(0xffffff), Hex(0x9cc9ee), Clamp01((jp.y + 1.5f) / 3.0f)), Cover(jd, 1.5f)));
+    out = Over(out,
+               WithAlpha(Mix(Hex(0xffffff), Hex(0x9cc9ee), Clamp01((jp.y + 1.5f) / 3.0f)), Cover(jd, 1.5f)));
     // Waves under the subtitle.
     for (int i = 0; i < 2; ++i) {
       float y0 = 448.0f + float(i) * 22.0f;
       float wave = p.y - (y0 + 7.0f * std::sin(p.x / 38.0f + float(i) * 1.9f));
       float fade = Smoothstep(150.0f, 330.0f, p.x) * (1.0f - Smoothstep(694.0f, 874.0f, p.x));
-      out = Over(out, WithAlpha(i == 0 ? Hex(0x38c6e8) : Hex(0x1f8fc9), Cover(std::abs(wave) - 4.0f, 1.5f) * fade));
+      out = Over(
+          out, WithAlpha(i == 0 ? Hex(0x38c6e8) : Hex(0x1f8fc9), Cover(std::abs(wave) - 4.0f, 1.5f) * fade));
     }
     // Title: drop shadow, dark outline, gradient fill with a bright top edge.
     auto lean = [&](glm::vec2 s, float baseline) { return glm::vec2(s.x + shear * (s.y - baseline), s.y); };

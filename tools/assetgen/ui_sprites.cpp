@@ -28,12 +28,14 @@ Image IconImage(const Shape& shape) {
 }
 
 float Chevron(glm::vec2 p, float r) {
-  return std::min(sdf::Capsule(p, {0.22f, 0.55f}, {-0.3f, 0.0f}, r), sdf::Capsule(p, {-0.3f, 0.0f}, {0.22f, -0.55f}, r));
+  return std::min(sdf::Capsule(p, {0.22f, 0.55f}, {-0.3f, 0.0f}, r),
+                  sdf::Capsule(p, {-0.3f, 0.0f}, {0.22f, -0.55f}, r));
 }
 
 float Speaker(glm::vec2 p) {
   float body = sdf::RoundBox(p - glm::vec2(-0.55f, 0.0f), {0.17f, 0.22f}, 0.04f);
-  float cone = sdf::Polygon(p, {{-0.45f, 0.22f}, {-0.02f, 0.58f}, {-0.02f, -0.58f}, {-0.45f, -0.22f}}) - 0.03f;
+  float cone =
+      sdf::Polygon(p, {{-0.45f, 0.22f}, {-0.02f, 0.58f}, {-0.02f, -0.58f}, {-0.45f, -0.22f}}) - 0.03f;
   return std::min(body, cone);
 }
 
@@ -44,7 +46,8 @@ float CircularArrow(glm::vec2 p, float r, float t, float gapCentre, float gapHal
   glm::vec2 normal(std::cos(end), std::sin(end));
   glm::vec2 tangent(-normal.y, normal.x);
   glm::vec2 at = normal * r;
-  return std::min(arc, sdf::Triangle(p, at + tangent * 0.3f, at + normal * 0.24f, at - normal * 0.24f) - 0.02f);
+  return std::min(arc,
+                  sdf::Triangle(p, at + tangent * 0.3f, at + normal * 0.24f, at - normal * 0.24f) - 0.02f);
 }
 
 struct Icon {
@@ -59,7 +62,10 @@ std::vector<Icon> Icons() {
          return std::min(sdf::RoundBox(p - glm::vec2(-0.3f, 0.0f), {0.15f, 0.6f}, 0.07f),
                          sdf::RoundBox(p - glm::vec2(0.3f, 0.0f), {0.15f, 0.6f}, 0.07f));
        }},
-      {"Icon_Play", [](glm::vec2 p) { return sdf::Triangle(p, {-0.38f, 0.58f}, {0.6f, 0.0f}, {-0.38f, -0.58f}) - 0.07f; }},
+      {"Icon_Play",
+       [](glm::vec2 p) {
+         return sdf::Triangle(p, {-0.38f, 0.58f}, {0.6f, 0.0f}, {-0.38f, -0.58f}) - 0.07f;
+       }},
       {"Icon_Sound",
        [](glm::vec2 p) {
          float waves = std::min(sdf::Arc(p - glm::vec2(-0.05f, 0.0f), 0.36f, 0.065f, kPi, kPi - 0.85f),
@@ -69,8 +75,9 @@ std::vector<Icon> Icons() {
       {"Icon_SoundOff",
        [](glm::vec2 p) {
          glm::vec2 c(0.5f, 0.0f);
-         float cross = std::min(sdf::Capsule(p, c + glm::vec2(-0.24f, -0.24f), c + glm::vec2(0.24f, 0.24f), 0.075f),
-                                sdf::Capsule(p, c + glm::vec2(-0.24f, 0.24f), c + glm::vec2(0.24f, -0.24f), 0.075f));
+         float cross =
+             std::min(sdf::Capsule(p, c + glm::vec2(-0.24f, -0.24f), c + glm::vec2(0.24f, 0.24f), 0.075f),
+                      sdf::Capsule(p, c + glm::vec2(-0.24f, 0.24f), c + glm::vec2(0.24f, -0.24f), 0.075f));
          return std::min(Speaker(p - glm::vec2(-0.12f, 0.0f)), cross);
        }},
       {"Icon_Leaderboard",
@@ -83,14 +90,16 @@ std::vector<Icon> Icons() {
       {"Icon_Share",
        [](glm::vec2 p) {
          glm::vec2 a(0.45f, 0.52f), b(-0.45f, 0.0f), c(0.45f, -0.52f);
-         float nodes = std::min({sdf::Circle(p - a, 0.22f), sdf::Circle(p - b, 0.22f), sdf::Circle(p - c, 0.22f)});
+         float nodes =
+             std::min({sdf::Circle(p - a, 0.22f), sdf::Circle(p - b, 0.22f), sdf::Circle(p - c, 0.22f)});
          return std::min({nodes, sdf::Capsule(p, a, b, 0.06f), sdf::Capsule(p, b, c, 0.06f)});
        }},
       {"Icon_Shop",
        [](glm::vec2 p) {
          float bag = sdf::RoundBox(p - glm::vec2(0.0f, -0.2f), {0.58f, 0.5f}, 0.1f);
          float handle = sdf::Arc(p - glm::vec2(0.0f, 0.3f), 0.3f, 0.07f, -kPi * 0.5f, kPi * 0.5f);
-         float holes = std::min(sdf::Circle(p - glm::vec2(-0.3f, 0.12f), 0.07f), sdf::Circle(p - glm::vec2(0.3f, 0.12f), 0.07f));
+         float holes = std::min(sdf::Circle(p - glm::vec2(-0.3f, 0.12f), 0.07f),
+                                sdf::Circle(p - glm::vec2(0.3f, 0.12f), 0.07f));
          return sdf::Subtract(std::min(bag, handle), holes);
        }},
       {"Icon_Settings",
@@ -105,7 +114,8 @@ std::vector<Icon> Icons() {
       {"Icon_Boost",
        [](glm::vec2 p) {
          auto up = [](glm::vec2 q) {
-           return std::min(sdf::Capsule(q, {-0.5f, -0.22f}, {0.0f, 0.28f}, 0.1f), sdf::Capsule(q, {0.0f, 0.28f}, {0.5f, -0.22f}, 0.1f));
+           return std::min(sdf::Capsule(q, {-0.5f, -0.22f}, {0.0f, 0.28f}, 0.1f),
+                           sdf::Capsule(q, {0.0f, 0.28f}, {0.5f, -0.22f}, 0.1f));
          };
          return std::min(up(p - glm::vec2(0.0f, 0.28f)), up(p - glm::vec2(0.0f, -0.3f)));
        }},
@@ -130,8 +140,10 @@ std::vector<Icon> Icons() {
        [](glm::vec2 p) {
          float body = sdf::RoundBox(p - glm::vec2(0.0f, -0.28f), {0.52f, 0.42f}, 0.1f);
          float arch = sdf::Arc(p - glm::vec2(0.0f, 0.2f), 0.3f, 0.085f, -kPi * 0.5f, kPi * 0.5f);
-         float legs = std::min(sdf::Box(p - glm::vec2(-0.3f, 0.1f), {0.085f, 0.12f}), sdf::Box(p - glm::vec2(0.3f, 0.1f), {0.085f, 0.12f}));
-         float hole = std::min(sdf::Circle(p - glm::vec2(0.0f, -0.2f), 0.1f), sdf::Box(p - glm::vec2(0.0f, -0.38f), {0.045f, 0.14f}));
+         float legs = std::min(sdf::Box(p - glm::vec2(-0.3f, 0.1f), {0.085f, 0.12f}),
+                               sdf::Box(p - glm::vec2(0.3f, 0.1f), {0.085f, 0.12f}));
+         float hole = std::min(sdf::Circle(p - glm::vec2(0.0f, -0.2f), 0.1f),
+                               sdf::Box(p - glm::vec2(0.0f, -0.38f), {0.045f, 0.14f}));
          return sdf::Subtract(std::min({body, arch, legs}), hole);
        }},
       {"Icon_Coin",
@@ -141,7 +153,8 @@ std::vector<Icon> Icons() {
          float star = sdf::Star(p, 0.42f, 0.18f, 5);
          return sdf::Subtract(sdf::Subtract(disc, groove), star);
        }},
-      {"Icon_Star", [](glm::vec2 p) { return sdf::Star(p - glm::vec2(0.0f, -0.04f), 0.84f, 0.36f, 5) - 0.03f; }},
+      {"Icon_Star",
+       [](glm::vec2 p) { return sdf::Star(p - glm::vec2(0.0f, -0.04f), 0.84f, 0.36f, 5) - 0.03f; }},
       {"Icon_Restart", [](glm::vec2 p) { return CircularArrow(p, 0.52f, 0.085f, kPi * 0.35f, 0.5f); }},
       {"Icon_Home",
        [](glm::vec2 p) {
@@ -175,7 +188,10 @@ Image Panel() {
   img.Render(2, [&](glm::vec2 px) {
     glm::vec2 c = px - glm::vec2(64.0f);
     float d = sdf::RoundBox(c, {60.0f, 60.0f}, 24.0f);
-    Rgba out = Over(Rgba{0.0f, 0.0f, 0.0f, 0.0f}, Rgba{0.0f, 0.0f, 0.0f, 0.3f * Cover(sdf::RoundBox(c - glm::vec2(0.0f, 2.0f), {62.0f, 62.0f}, 26.0f), 4.0f)});
+    Rgba out =
+        Over(Rgba{0.0f, 0.0f, 0.0f, 0.0f},
+             Rgba{0.0f, 0.0f, 0.0f,
+                  0.3f * Cover(sdf::RoundBox(c - glm::vec2(0.0f, 2.0f), {62.0f, 62.0f}, 26.0f), 4.0f)});
     Rgba face = Mix(Hex(0x22365a), Hex(0x15223b), Clamp01(px.y / 128.0f));
     out = Over(out, WithAlpha(Hex(0x8fc3ff), Cover(d, 1.0f)));
     out = Over(out, WithAlpha(face, 0.94f * Cover(d + 3.0f, 1.0f)));
@@ -202,7 +218,8 @@ Image ButtonRound() {
   Image img(128, 128);
   img.Render(2, [&](glm::vec2 px) {
     glm::vec2 c = px - glm::vec2(64.0f, 62.0f);
-    return RaisedFace(sdf::Circle(c, 58.0f), sdf::Circle(c - glm::vec2(0.0f, 3.0f), 58.0f), -c.y / 58.0f, 1.0f);
+    return RaisedFace(sdf::Circle(c, 58.0f), sdf::Circle(c - glm::vec2(0.0f, 3.0f), 58.0f), -c.y / 58.0f,
+                      1.0f);
   });
   return img;
 }
@@ -233,8 +250,11 @@ Image StickKnob() {
     glm::vec2 c = px - glm::vec2(64.0f, 62.0f);
     float d = sdf::Circle(c, 56.0f);
     Rgba out{1.0f, 1.0f, 1.0f, 0.0f};
-    out = Over(out, Rgba{0.0f, 0.0f, 0.0f, 0.3f * Cover(sdf::Circle(c - glm::vec2(0.0f, 3.0f), 57.0f), 5.0f)});
-    float shade = Clamp01(0.5f + 0.5f * glm::dot(glm::normalize(c + glm::vec2(1e-3f)), glm::vec2(-0.5f, -0.8f)) * glm::length(c) / 56.0f);
+    out =
+        Over(out, Rgba{0.0f, 0.0f, 0.0f, 0.3f * Cover(sdf::Circle(c - glm::vec2(0.0f, 3.0f), 57.0f), 5.0f)});
+    float shade =
+        Clamp01(0.5f + 0.5f * glm::dot(glm::normalize(c + glm::vec2(1e-3f)), glm::vec2(-0.5f, -0.8f)) *
+                           glm::length(c) / 56.0f);
     Rgba face = Mix(Hex(0xc7cfd8), Hex(0xffffff), shade);
     out = Over(out, WithAlpha(Hex(0x8d97a3), 0.95f * Cover(d, 1.0f)));
     out = Over(out, WithAlpha(face, 0.95f * Cover(d + 3.0f, 1.0f)));
@@ -251,7 +271,8 @@ Image FireButton() {
     glm::vec2 c = px - glm::vec2(128.0f, 126.0f);
     float d = sdf::Circle(c, 116.0f);
     Rgba out{1.0f, 0.3f, 0.25f, 0.0f};
-    out = Over(out, Rgba{0.0f, 0.0f, 0.0f, 0.35f * Cover(sdf::Circle(c - glm::vec2(0.0f, 4.0f), 118.0f), 8.0f)});
+    out = Over(out,
+               Rgba{0.0f, 0.0f, 0.0f, 0.35f * Cover(sdf::Circle(c - glm::vec2(0.0f, 4.0f), 118.0f), 8.0f)});
     Rgba face = Mix(Hex(0xff5e4d), Hex(0xbd221a), Clamp01(c.y / 232.0f + 0.5f));
     out = Over(out, WithAlpha(Hex(0x76140e), Cover(d, 1.0f)));
     out = Over(out, WithAlpha(face, Cover(d + 6.0f, 1.0f)));
