@@ -173,27 +173,30 @@ void ParticleSystem::Simulate(float dt) {
     }
     const float cycle = std::max(duration, 1e-3f);
     // Walk the step cycle by cycle: bursts fire when their time falls in [start, end) of a cycle.
-    while (remaining > 0.0f && emitting_) {
-      float start = time_, end = std::min(time_ + remaining, cycle);
+    for (int guard = 0; remaining > 0.0f && emitting_ && guard < 1000; ++guard) {
+      if (time_ >= cycle) {
+        if (!loop) {
+          emitting_ = false;
+          break;
+        }
+        time_ = 0.0f;
+      }
+      const float start = time_;
+      const float segment = std::min(remaining, cycle - time_);
+      const float end = start + segment;
       for (const ParticleBurst& b : bursts) {
         if (b.time >= start && b.time < end) Emit(b.count);
       }
       if (emissionRate > 0.0f) {
-        emitAccumulator_ += emissionRate * (end - start);
+        emitAccumulator_ += emissionRate * segment;
         int n = static_cast<int>(emitAccumulator_);
         emitAccumulator_ -= static_cast<float>(n);
         Emit(n);
       }
-      remaining -= end - start;
-      time_ = end;
-      if (time_ >= cycle) {
-        if (loop) {
-          time_ = 0.0f;
-        } else {
-          emitting_ = false;
-        }
-      }
+      remaining -= segment;
+      time_ = segment >= cycle - start ? cycle : end;  // land exactly on the cycle's end
     }
+    if (time_ >= cycle && !loop) emitting_ = false;
   }
 
   // Age, move and retire.

@@ -158,8 +158,9 @@ void main() {
   float nh = max(dot(n, h), 0.0);
   col += u_spec.rgb * sun * (pow(nh, 90.0) * 0.6 + pow(nh, 900.0) * 3.0);
   // Foam on the highest crests, broken up by noise.
-  float foam = smoothstep(0.78, 0.98, crest + (r2 - 0.5) * 0.3) * smoothstep(0.35, 0.8, Noise(p * (0.9 / scale) + drift * 0.5));
-  col = mix(col, u_foam.rgb * (u_ambient + sun * 0.8), foam * 0.8);
+  float streaks = Noise(p * (0.7 / scale) + drift * 0.5) * Noise(p * (2.3 / scale) - drift);
+  float foam = smoothstep(0.86, 1.0, crest + (r2 - 0.5) * 0.2) * smoothstep(0.25, 0.6, streaks);
+  col = mix(col, u_foam.rgb * (u_ambient + sun * 0.8), foam * 0.55);
   fragColor = vec4(col, 1.0);
 #else
   fragColor = vec4(1.0, 0.0, 1.0, 1.0);

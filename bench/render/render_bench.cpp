@@ -1,0 +1,48 @@
+// Frame rate and draw calls of the busy frame: 5 planes, 200 bullets, 20 effects and a level with the ocean,
+// rendered off-screen at 1280 x 720 (run with SDL_VIDEODRIVER=offscreen, or under Xvfb).
+#include <benchmark/benchmark.h>
+
+#include "app/demo_render.h"
+#include "engine/core/core.h"
+#include "engine/render/render.h"
+
+namespace {
+
+void BusyFrame(benchmark::State& state, bool withWindow) {
+  engine::Log::SetEchoToStderr(false);
+  engine::Engine engine;
+  if (withWindow) {
+    engine::render::WindowOptions o;
+    o.width = 1280;
+    o.height = 720;
+    o.hidden = true;
+    o.vsync = false;
+    if (!engine::render::OpenWindow(o)) {
+      state.SkipWithError("no GL context (set SDL_VIDEODRIVER=offscreen)");
+      return;
+    }
+  }
+  engine.RegisterScene("Busy", [] { app::BuildRenderDemoScene(true); });
+  engine.LoadScene("Busy");
+  engine.RunFrames(30);  // warm up: uploads, bursts under way
+  for (auto _ : state) engine.Frame();
+  engine::render::FrameStats st = engine::render::GetFrameStats();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["drawCalls"] = st.drawCalls;
+  state.counters["meshBatches"] = st.batches3D;
+  state.counters["particleDraws"] = st.particleDraws;
+  state.counters["renderers"] = st.renderersVisible;
+  state.counters["particles"] = st.particlesDrawn;
+  state.counters["triangles"] = static_cast<double>(st.triangles);
+}
+
+void BM_BusyFrameGL(benchmark::State& state) { BusyFrame(state, true); }
+// The same frame headless: simulation and particles only, no GL.
+void BM_BusyFrameHeadless(benchmark::State& state) { BusyFrame(state, false); }
+
+BENCHMARK(BM_BusyFrameGL)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BusyFrameHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
