@@ -15,6 +15,7 @@
 // A grid serves one search at a time; different grids may be searched from different threads.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -125,7 +126,7 @@ class Layers {
 };
 
 // One cell of a grid. `cost` and `layers` belong to the caller; the other fields are written by searches
-// and stay readable until the next search of the grid.
+// and stay readable until the next search of the grid. A node fills exactly one cache line.
 struct alignas(64) Node {
   float f = 0.0f;              // g + h
   float g = 0.0f;              // cost of the best known path from the start
@@ -195,13 +196,23 @@ class Grid {
   int columns() const { return columns_; }
 
   // The node of a cell inside the grid (check with InRange first); grid[row][column] reads the same node.
-  Node& At(int row, int column) { return nodes_[Index(row, column)]; }
-  const Node& At(int row, int column) const { return nodes_[Index(row, column)]; }
+  Node& At(int row, int column) {
+    assert(InRange(row, column) && "Grid::At: cell outside the grid");
+    return nodes_[Index(row, column)];
+  }
+  const Node& At(int row, int column) const {
+    assert(InRange(row, column) && "Grid::At: cell outside the grid");
+    return nodes_[Index(row, column)];
+  }
   Node& At(Cell cell) { return At(cell.row, cell.column); }
   const Node& At(Cell cell) const { return At(cell.row, cell.column); }
-  std::span<Node> operator[](int row) { return std::span<Node>(nodes_).subspan(Index(row, 0), columns_); }
+  std::span<Node> operator[](int row) {
+    assert(row >= 0 && row < rows_ && "Grid: row outside the grid");
+    return std::span<Node>(nodes_).subspan(Index(row, 0), static_cast<std::size_t>(columns_));
+  }
   std::span<const Node> operator[](int row) const {
-    return std::span<const Node>(nodes_).subspan(Index(row, 0), columns_);
+    assert(row >= 0 && row < rows_ && "Grid: row outside the grid");
+    return std::span<const Node>(nodes_).subspan(Index(row, 0), static_cast<std::size_t>(columns_));
   }
   // Every node, row by row.
   std::span<Node> nodes() { return nodes_; }

@@ -82,7 +82,8 @@ TEST(VellumAStarLayers, StoresAnyListAndComparesByValue) {
     EXPECT_EQ(copy, layers);
     Layers moved = Layers(copy);
     EXPECT_EQ(moved, layers);
-    layers = layers;  // self-assignment keeps the list
+    const Layers& same = layers;
+    layers = same;  // self-assignment keeps the list
     layers.assign(layers.span());
     EXPECT_EQ(std::vector<int>(layers.begin(), layers.end()), list);
   }

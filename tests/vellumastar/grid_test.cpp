@@ -146,6 +146,8 @@ TEST(VellumAStarGridPath, InLayerAndInRange) {
   EXPECT_TRUE(grid.InLayer(std::vector<int>{0}, 0, 0));
   EXPECT_FALSE(grid.InLayer(std::vector<int>{}, 0, 0));
   EXPECT_FALSE(grid.InLayer(mine, 2, 2));  // outside
+  EXPECT_EQ(&grid[1][2], &grid.At(1, 2));  // nodes[row][column]
+  EXPECT_EQ(grid[1].size(), 3u);
   EXPECT_TRUE(grid.InRange(1, 2));
   EXPECT_FALSE(grid.InRange(2, 0));
   EXPECT_FALSE(grid.InRange(0, 3));
