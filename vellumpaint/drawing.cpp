@@ -460,15 +460,9 @@ void Drawing::Calculations(std::string_view tag, bool normals, bool tangents, bo
   const bool dropTangents = tangents_ && !tangents;
   normals_ = normals;
   tangents_ = tangents;
-  // A channel switched off leaves the uploaded meshes at once.
-  if (dropNormals) {
-    strip_.normals = {};
-    if (auto* caps = const_cast<Mesh*>(Caps_Mesh())) caps->normals = {};
-  }
-  if (dropTangents) {
-    strip_.tangents = {};
-    if (auto* caps = const_cast<Mesh*>(Caps_Mesh())) caps->tangents = {};
-  }
+  // A channel switched off leaves the uploaded strip mesh at once (the caps mesh follows at the next upload).
+  if (dropNormals) strip_.normals = {};
+  if (dropTangents) strip_.tangents = {};
   if ((dropNormals || dropTangents) && host_) host_->Clear_Channels(dropNormals, dropTangents);
   Initialize_Calculations();
 }

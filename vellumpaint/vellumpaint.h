@@ -207,9 +207,9 @@ class Drawing {
   Kind Get_Kind() const { return kind_; }
   const std::string& Get_Header() const { return header_; }
   // Engine-side objects live in the host (null without a host factory or in Texture/Canvas mode).
-  Host* Get_Host_Game_Canvas() const;
+  virtual Host* Get_Host_Game_Canvas() const;
   Host* Get_Holder_Game() const;
-  const Mesh* Get_Mesh_Game_Editor() const;
+  virtual const Mesh* Get_Mesh_Game_Editor() const;
   Host* Get_Light_Editor(int number) const;
   Host* Get_Host() const { return host_.get(); }
 
@@ -598,8 +598,8 @@ class Points : public Drawing {
   static std::vector<float> Math_ScaleAlphaBilinear(const Image& texture, int length);
   static std::vector<glm::vec4> Math_ScaleTextureBilinear(const Image& texture, int length);
 
-  Host* Get_Host_Game_Canvas() const;
-  const Mesh* Get_Mesh_Game_Editor() const;
+  Host* Get_Host_Game_Canvas() const override;
+  const Mesh* Get_Mesh_Game_Editor() const override;
 
   const PerShape<float>& Get_Steps() const { return steps_; }
   const std::vector<float>& Get_Opacity() const { return opacity_; }
