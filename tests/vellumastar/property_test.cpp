@@ -105,7 +105,8 @@ TEST(VellumAStarGridProperty, IdenticalToTheOracleAcrossChainsOfSearches) {
   for (int seed = 0; seed < kGrids; ++seed) {
     Random random(static_cast<std::uint32_t>(seed));
     const Costs costs = kinds[seed % 4];
-    Scene scene = RandomScene(random, costs, 0.35f * random.Unit(), seed % 3 == 0);
+    // A few large grids, for open lists many levels deep.
+    Scene scene = RandomScene(random, costs, 0.35f * random.Unit(), seed % 3 == 0, seed % 50 == 0 ? 160 : 24);
     Grid grid(scene.rows, scene.columns);
     reference::Grid oracle(scene.rows, scene.columns);
     Apply(scene, grid);

@@ -64,11 +64,11 @@ inline float RandomCost(Random& random, Costs costs) {
   return 1.0f;
 }
 
-// A grid of up to 24 x 24 cells; `layered` mixes in cells on other layers, several layers and none.
-inline Scene RandomScene(Random& random, Costs costs, float walls, bool layered) {
+// A grid of up to `size` x `size` cells; `layered` mixes in cells on other layers, several layers and none.
+inline Scene RandomScene(Random& random, Costs costs, float walls, bool layered, int size = 24) {
   Scene scene;
-  scene.rows = 1 + random.Below(24);
-  scene.columns = 1 + random.Below(24);
+  scene.rows = 1 + random.Below(size);
+  scene.columns = 1 + random.Below(size);
   const std::size_t cells = static_cast<std::size_t>(scene.rows * scene.columns);
   static const std::vector<std::vector<int>> kLayerChoices = {{0},       {1},       {0, 1}, {},
                                                               {0, 1, 2}, {2, 0, 3}, {1, 1}};
