@@ -516,7 +516,7 @@ Track Brasswind() {
 
   std::vector<Note> second, glock;
   for (const Note& n : lead) {
-    if (n.len < 0.3 && n.beat < 8.0) continue;  // the intro triplets stay in unison
+    if (n.len < 0.31 && n.beat < 8.0) continue;  // the intro triplets stay in unison
     Chord c = chords.At(n.beat);
     Chord up{(c.root + kUp) % 12, c.minor, c.seventh};
     second.push_back({n.beat, n.len, HarmonyBelow(up, n.midi), 0.75f * n.vel});
@@ -604,7 +604,7 @@ Track MilitaryTension() {
   for (int bar = 0; bar < 24; ++bar) {
     const double b0 = bar * 4.0;
     const Chord c = chords.At(b0);
-    const int r = RootIn(c, 45);  // A2..G#3
+    const int r = RootIn(c, 43);  // G2..F#3: the ostinato keeps one register
     const bool sectionA = bar < 8, sectionC = bar >= 16;
     // Ostinato in 16ths, accents grouped 3+3+3+3+2+2.
     const int offsets[16] = {0, 0, 0, 12, 0, 0, 12, 0, 0, 7, 0, 0, 12, 0, c.minor ? 3 : 4, 0};
@@ -624,12 +624,12 @@ Track MilitaryTension() {
     }
     // Drums.
     if (sectionA) {
-      taiko.push_back({b0, 1.0, 43, 0.9f});
-      taiko.push_back({b0 + 2.5, 1.0, 43, 0.6f});
-      if (bar % 2 == 1) taiko.push_back({b0 + 3.0, 1.0, 48, 0.7f});
+      taiko.push_back({b0, 1.0, 36, 0.9f});
+      taiko.push_back({b0 + 2.5, 1.0, 36, 0.6f});
+      if (bar % 2 == 1) taiko.push_back({b0 + 3.0, 1.0, 40, 0.7f});
     } else {
       const double hits[] = {0.0, 1.5, 2.0, 3.0, 3.5};
-      const int pitch[] = {43, 48, 43, 48, 50};
+      const int pitch[] = {36, 40, 36, 40, 43};
       for (int k = 0; k < 5; ++k) taiko.push_back({b0 + hits[k], 1.0, pitch[k], k == 0 ? 1.0f : 0.7f});
       kick.push_back({b0, 1.0, 36, 1.0f});
       kick.push_back({b0 + 2.0, 1.0, 36, 0.85f});
