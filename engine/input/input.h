@@ -231,8 +231,7 @@ class InputState {
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
 
-  // Quick taps: a touch that begins within this time and distance of the end of the previous short tap counts
-  // up.
+  // Quick taps: a touch beginning within this time and distance of the end of a short tap counts up.
   static constexpr double kMultiTapSeconds = 0.5;
   static constexpr float kMultiTapPixels = 50.0f;
 

@@ -210,8 +210,9 @@ bool Gui::BeginWindow(int id, const Rect& rect, std::string_view title) {
                            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
                            ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoFocusOnAppearing;
   if (title.empty()) flags |= ImGuiWindowFlags_NoTitleBar;
-  std::string name = fmt::format("{}###gui{}", title, id);
-  bool visible = ImGui::Begin(name.c_str(), nullptr, flags);
+  char name[160];
+  *fmt::format_to_n(name, sizeof(name) - 1, "{}###gui{}", title, id).out = '\0';
+  bool visible = ImGui::Begin(name, nullptr, flags);
   s.currentWindow = id;
   ++s.windowDepth;
   s.thisWindows.push_back(r);
@@ -272,13 +273,16 @@ void Gui::Label(const Rect& rect, std::string_view text, const GUIStyle& style) 
 bool Gui::Button(const Rect& rect, std::string_view text) {
   if (!g_pass) return false;
   UISystem::GuiState& s = *g_pass;
-  std::string label = fmt::format("{}##guibutton{}", text, s.freeButtons++);
+  char label[160];
+  *fmt::format_to_n(label, sizeof(label) - 1, "{}##guibutton{}", text, s.freeButtons++).out = '\0';
   bool ownWindow = s.windowDepth == 0;
   if (ownWindow) {
     ImGui::SetNextWindowPos(ImVec2(rect.x, rect.y), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(rect.width, rect.height), ImGuiCond_Always);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-    ImGui::Begin(fmt::format("##guibuttonwindow{}", s.freeButtons).c_str(), nullptr,
+    char window[48];
+    *fmt::format_to_n(window, sizeof(window) - 1, "##guibuttonwindow{}", s.freeButtons).out = '\0';
+    ImGui::Begin(window, nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
     s.thisWindows.push_back(rect);
@@ -288,7 +292,7 @@ bool Gui::Button(const Rect& rect, std::string_view text) {
   }
   ImGui::PushStyleColor(ImGuiCol_Button,
                         ToImColor(FromImColor(ImGui::GetColorU32(ImGuiCol_Button)) * s.tint));
-  bool clicked = ImGui::Button(label.c_str(), ImVec2(rect.width, rect.height));
+  bool clicked = ImGui::Button(label, ImVec2(rect.width, rect.height));
   ImGui::PopStyleColor();
   if (ownWindow) {
     ImGui::End();

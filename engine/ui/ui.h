@@ -379,6 +379,8 @@ struct PointerEvent {
   bool overPressed = true;  // the pointer is over the object it pressed
 };
 
+// OnDrag runs every frame while the handler holds a pointer (with the movement since the last frame);
+// OnPointerUp comes before OnPointerClick; Enter and Exit are for the mouse hovering.
 class PointerHandler {
  public:
   virtual ~PointerHandler() = default;
@@ -459,10 +461,11 @@ class Toggle : public Selectable {
 // ---------------------------------------------------------------------------------------------------------------
 // On-screen controls: they feed the controls kit (engine/input: ControlsKit) every frame.
 
-// A stick: a touch or click on its box grabs it; the value is the offset of the pointer from the box's centre
-// divided by `radius` (canvas units; 0: half the box width), limited to length 1, so the full left reads
-// exactly
-// (-1, 0). Released it reads 0. An optional `knob` (a child box) follows the value.
+// A stick: a touch or click on its box grabs it; the value is the offset of the pointer from the box's
+// centre divided by `radius` (canvas units; 0: half the box width), limited to length 1, so the full left
+// reads exactly (-1, 0). Released it reads 0. An optional `knob` (a child box) follows the value. The single
+// axes it feeds (`horizontalAxisName`, `verticalAxisName`) are limited per axis instead, so that pushing past
+// the edge reads exactly -1 or 1 even a little off the axis.
 class TouchStick : public Component, public PointerHandler {
  public:
   std::string dualAxisName = "DPad";
@@ -473,6 +476,8 @@ class TouchStick : public Component, public PointerHandler {
   Ref<RectTransform> knob;
 
   Vector2 value() const { return value_; }
+  // Per-axis value: each component limited to [-1, 1] on its own.
+  Vector2 axes() const { return axes_; }
   bool isHeld() const { return pointer_ != kNoPointer; }
 
   void OnPointerDown(const PointerEvent& e) override;
@@ -487,6 +492,7 @@ class TouchStick : public Component, public PointerHandler {
   void Follow(Vector2 screenPoint);
   void Release();
   Vector2 value_{0.0f};
+  Vector2 axes_{0.0f};
   int pointer_ = kNoPointer;
 };
 
@@ -704,12 +710,13 @@ class UISystem final : public Subsystem {
   void UpdateHover(Pointer& p, Vector2 at);
   void RoutePointers();
   void PublishControls();
-  std::vector<Canvas*> SortedCanvases();
+  const std::vector<Canvas*>& SortedCanvases();
 
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Ref<ScreenTexture>> screenTextures_;
   Ref<ScreenFade> fade_;
   std::vector<Node> nodes_;
+  std::vector<Canvas*> sorted_;
   std::vector<Pointer> pointers_;
   struct Published {
     std::string name;

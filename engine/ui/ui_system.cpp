@@ -29,6 +29,17 @@ PointerHandler* AsHandler(Component* c) {
   return c ? dynamic_cast<PointerHandler*>(c) : nullptr;
 }
 
+// Stable and allocation-free (std::stable_sort takes a buffer); the lists are short.
+template <class T, class Less>
+void InsertionSort(std::vector<T>& v, Less less) {
+  for (size_t i = 1; i < v.size(); ++i) {
+    T x = v[i];
+    size_t j = i;
+    for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
 }  // namespace
 
 UISystem::UISystem() : gui_(std::make_unique<GuiState>()) {
@@ -89,16 +100,16 @@ void UISystem::BeginFrame() {
 // ---------------------------------------------------------------------------------------------------------------
 // Layout pass: every visible graphic in drawing order, with its box on the screen.
 
-std::vector<Canvas*> UISystem::SortedCanvases() {
-  std::vector<Canvas*> out;
-  out.reserve(canvases_.size());
+const std::vector<Canvas*>& UISystem::SortedCanvases() {
+  std::vector<Canvas*>& out = sorted_;
+  out.clear();
   for (auto& r : canvases_) {
     Canvas* c = r.get();
     if (!c || !c->isActiveAndEnabled()) continue;
     if (RootCanvasOf(c->gameObject()) != c) continue;  // a nested canvas draws with its root
     out.push_back(c);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+  InsertionSort(out, [](const Canvas* a, const Canvas* b) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->enableOrder_ < b->enableOrder_;
   });
@@ -319,8 +330,8 @@ void UISystem::PublishControls() {
     if (!c || !c->isActiveAndEnabled()) continue;
     if (auto* s = dynamic_cast<TouchStick*>(c)) {
       Feed(s->dualAxisName, 1, s->value(), false);
-      Feed(s->horizontalAxisName, 0, Vector2(s->value().x, 0.0f), false);
-      Feed(s->verticalAxisName, 0, Vector2(s->value().y, 0.0f), false);
+      Feed(s->horizontalAxisName, 0, Vector2(s->axes().x, 0.0f), false);
+      Feed(s->verticalAxisName, 0, Vector2(s->axes().y, 0.0f), false);
     } else if (auto* d = dynamic_cast<TouchDPad*>(c)) {
       Feed(d->dualAxisName, 1, d->value(), false);
       Feed(d->horizontalAxisName, 0, Vector2(d->value().x, 0.0f), false);
@@ -360,7 +371,7 @@ void UISystem::BuildDrawList(render::DrawList2D& out, int width, int height) {
   textures.clear();
   for (auto& r : screenTextures_)
     if (r && r->isActiveAndEnabled()) textures.push_back(r.get());
-  std::stable_sort(textures.begin(), textures.end(), [](ScreenTexture* a, ScreenTexture* b) {
+  InsertionSort(textures, [](ScreenTexture* a, ScreenTexture* b) {
     return a->transform().position().z < b->transform().position().z;
   });
   for (ScreenTexture* t : textures) {

@@ -155,21 +155,24 @@ void TouchStick::Follow(Vector2 screenPoint) {
   float r = radius > 0.0f ? radius : rt->rect().width * 0.5f;
   float rpx = r * ppu;
   if (rpx <= 0.0f) return;
-  Vector2 v = (screenPoint - rt->screenRect().center()) / rpx;
+  Vector2 raw = (screenPoint - rt->screenRect().center()) / rpx;
+  float dz = math::Clamp(deadZone, 0.0f, 0.99f);
+  auto rescale = [dz](float mag) { return mag < dz ? 0.0f : (mag - dz) / (1.0f - dz); };
+  Vector2 v = raw;
   float len = glm::length(v);
   if (len > 1.0f) v /= len;
   len = std::min(len, 1.0f);
-  if (deadZone > 0.0f) {
-    float dz = math::Clamp(deadZone, 0.0f, 0.99f);
-    v = len < dz ? Vector2(0.0f) : v * ((len - dz) / (1.0f - dz) / len);
-  }
+  if (dz > 0.0f) v = len > 0.0f ? v * (rescale(len) / len) : Vector2(0.0f);
   value_ = Vector2(math::Clamp(v.x, -1.0f, 1.0f), math::Clamp(v.y, -1.0f, 1.0f));
+  auto axis = [&](float a) { return std::copysign(rescale(std::min(std::fabs(a), 1.0f)), a); };
+  axes_ = Vector2(axis(raw.x), axis(raw.y));
   if (RectTransform* k = knob.get()) k->anchoredPosition = value_ * r;
 }
 
 void TouchStick::Release() {
   pointer_ = kNoPointer;
   value_ = Vector2(0.0f);
+  axes_ = Vector2(0.0f);
   if (RectTransform* k = knob.get()) k->anchoredPosition = Vector2(0.0f);
 }
 

@@ -38,9 +38,15 @@ TEST_F(Controls, StickReadsMinusOneAtFullLeftAndZeroWhenReleased) {
   EXPECT_EQ(ControlsKit::GetDualAxis("DPad"), Vector2(0, 0));
   EXPECT_EQ(ControlsKit::GetAxis("Horizontal"), 0.0f);
   EXPECT_EQ(stick->knob->anchoredPosition, Vector2(0, 0));
-  // Diagonals are limited to length 1.
+  // Past the edge a little off the axis: the steering axis is exactly -1; the stick's vector has length 1.
   in().InjectTouchBegin(11, {160, 160});
   Frame();
+  in().InjectTouchMove(11, {-400, 200});
+  Frame();
+  EXPECT_EQ(ControlsKit::GetAxis("Horizontal"), -1.0f);
+  EXPECT_GT(ControlsKit::GetDualAxis("DPad").x, -1.0f);
+  EXPECT_NEAR(glm::length(ControlsKit::GetDualAxis("DPad")), 1.0f, 1e-6f);
+  // Diagonals are limited to length 1.
   in().InjectTouchMove(11, {160 + 300, 160 + 300});
   Frame();
   EXPECT_NEAR(glm::length(ControlsKit::GetDualAxis("DPad")), 1.0f, 1e-6f);

@@ -71,8 +71,7 @@ TEST_F(GuiPass, WindowDrawsWhereAskedAndTheTintColoursIt) {
 TEST_F(GuiPass, DraggingMovesTheWindowAndCanBeSwitchedOff) {
   auto& c = GameObject::Create("FPS").AddComponent<Counter>();
   Frame(2);
-  // Press inside the window (top-left coordinates (40, 30) are (40, 690) from the bottom), drag by (100,
-  // -50).
+  // Press inside the window at (40, 30) from the top left, (40, 690) from the bottom; drag by (100, 50) down.
   in().InjectMouseButton(kMouseLeft, true, {40, 690});
   Frame(2);
   in().InjectMouseMove({140, 740 - 50 - 50});
