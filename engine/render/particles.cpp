@@ -46,13 +46,16 @@ float ParticleSystem::Rand01() {
   return static_cast<float>(rng_ >> 8) * (1.0f / 16777215.0f);
 }
 
-void ParticleSystem::Awake() {
-  if (!seeded_) {
-    uint32_t seed = randomSeed ? randomSeed : 0x9E3779B9u * (++gSeedCounter);
-    rng_ = seed ? seed : 1u;
-    seeded_ = true;
-  }
+void ParticleSystem::Seed() {
+  // A seed set after the system started still takes effect from the next emission.
+  if (seeded_ && appliedSeed_ == randomSeed) return;
+  uint32_t seed = randomSeed ? randomSeed : 0x9E3779B9u * (++gSeedCounter);
+  rng_ = seed ? seed : 1u;
+  appliedSeed_ = randomSeed;
+  seeded_ = true;
 }
+
+void ParticleSystem::Awake() { Seed(); }
 
 void ParticleSystem::OnEnable() {
   if (auto* rs = render::GetRenderSystem()) rs->Add(this);
@@ -77,7 +80,6 @@ void ParticleSystem::ForSelfAndChildren(bool withChildren, Fn fn) {
 
 void ParticleSystem::Play(bool withChildren) {
   ForSelfAndChildren(withChildren, [](ParticleSystem& p) {
-    if (!p.seeded_) p.Awake();
     if (p.paused_) {
       p.paused_ = false;
       return;
@@ -111,7 +113,7 @@ void ParticleSystem::Clear(bool withChildren) {
 }
 
 void ParticleSystem::Emit(int count) {
-  if (!seeded_) Awake();
+  Seed();
   for (int i = 0; i < count; ++i) EmitOne();
 }
 

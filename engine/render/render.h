@@ -574,6 +574,7 @@ class ParticleSystem : public Component {
 
  private:
   void EmitOne();
+  void Seed();
   float Rand01();
   float RandRange(const FloatRange& r) { return r.min + (r.max - r.min) * Rand01(); }
   template <class Fn>
@@ -587,6 +588,7 @@ class ParticleSystem : public Component {
   float delayLeft_ = 0.0f;
   float emitAccumulator_ = 0.0f;
   uint32_t rng_ = 0;
+  uint32_t appliedSeed_ = 0;
   bool seeded_ = false;
 };
 

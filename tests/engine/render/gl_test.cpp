@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/core.h"
 #include "engine/render/render.h"
+#include "engine/io/resources.h"
 
 namespace engine {
 namespace {
@@ -21,6 +23,22 @@ class GlScene : public ::testing::Test {
     ASSERT_TRUE(render::OpenWindow(o)) << "no GL context (set SDL_VIDEODRIVER=offscreen)";
   }
   void TearDown() override { engine_.reset(); }
+
+  // A quad of `size` facing the default camera, `z` ahead of it.
+  GameObject& Quad(std::shared_ptr<Material> mat, Vector3 pos, float size = 1.0f, int layer = 0) {
+    GameObject& go = GameObject::Create("Quad");
+    go.layer = layer;
+    go.transform().SetPosition(pos);
+    go.transform().SetLocalScale(Vector3(size));
+    go.AddComponent<MeshFilter>().SetSharedMesh(Mesh::CreatePrimitive(PrimitiveType::Quad));
+    go.AddComponent<MeshRenderer>().SetSharedMaterial(std::move(mat));
+    return go;
+  }
+  static std::shared_ptr<Material> Solid(Color c) {
+    auto m = Material::Create("Unlit/Color");
+    m->SetColor(c);
+    return m;
+  }
 
   Camera& MakeCamera(Vector3 pos, Color clear) {
     GameObject& go = GameObject::Create("Camera");
@@ -58,6 +76,368 @@ TEST_F(GlScene, CubeCoversTheCentreAndTheClearColourTheCorners) {
   ExpectRgb(frame->GetPixel32(80, 60), 255, 0, 0);
   ExpectRgb(frame->GetPixel32(0, 0), 0, 0, 255);
   ExpectRgb(frame->GetPixel32(159, 119), 0, 0, 255);
+}
+
+TEST_F(GlScene, CaptureToPngHasTheRequestedSizeAndShowsTheScene) {
+  MakeCamera({0, 0, -5}, Color(0.0f, 0.0f, 1.0f, 1.0f));
+  render::CreatePrimitive(PrimitiveType::Cube, Color(1.0f));  // lit, with no light: ambient only
+  Quad(Solid(Color(0, 1, 0, 1)), {0, 0, -3}, 0.5f);
+  Screen::SetResolution(320, 200, false);
+  auto dir = std::filesystem::temp_directory_path() / "tidewing_render_gl_capture";
+  std::filesystem::remove_all(dir);
+  ScreenCapture::SetFolder(dir);
+  ScreenCapture::CaptureScreenshot("frame.png");
+  engine_->Frame();
+  ScreenCapture::SetFolder({});
+  auto png = Texture::LoadFile(dir / "frame.png");
+  Screen::ResetResolution();
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(png->width(), 320);
+  EXPECT_EQ(png->height(), 200);
+  ExpectRgb(png->GetPixel32(160, 100), 0, 255, 0);
+  ExpectRgb(png->GetPixel32(2, 2), 0, 0, 255);
+}
+
+TEST_F(GlScene, CamerasDrawInDepthOrderWithTheirViewportsAndLayers) {
+  Camera& back = MakeCamera({0, 0, -5}, Color(1, 0, 0, 1));
+  back.depth = 0;
+  GameObject& go = GameObject::Create("Right");
+  go.transform().SetPosition({0, 0, -5});
+  auto& front = go.AddComponent<Camera>();
+  front.depth = 1;
+  front.rect = {0.5f, 0.0f, 0.5f, 1.0f};
+  front.backgroundColor = Color(0, 0, 1, 1);
+  front.cullingMask = ~(1u << 8);
+  Quad(Solid(Color(0, 1, 0, 1)), {0, 0, 0}, 100.0f, 8);  // fills the view, on layer 8
+  auto frame = Frame();
+  ExpectRgb(frame->GetPixel32(20, 60), 0, 255, 0);   // left: the back camera sees the quad
+  ExpectRgb(frame->GetPixel32(140, 60), 0, 0, 255);  // right: the front camera cleared and culls layer 8
+  back.depth = 2;  // now drawn last, over the whole screen
+  frame = Frame();
+  ExpectRgb(frame->GetPixel32(140, 60), 0, 255, 0);
+}
+
+TEST_F(GlScene, ClearFlagsDepthAndNothingKeepWhatIsBelow) {
+  Camera& first = MakeCamera({0, 0, -5}, Color(1, 0, 0, 1));
+  GameObject& go = GameObject::Create("Overlay");
+  go.transform().SetPosition({0, 0, -5});
+  auto& second = go.AddComponent<Camera>();
+  second.depth = 1;
+  second.clearFlags = CameraClearFlags::Depth;
+  second.cullingMask = 1u << 4;
+  first.cullingMask = 1u;
+  Quad(Solid(Color(0, 1, 0, 1)), {0, 0, 5}, 100.0f, 0);  // far, seen by the first
+  Quad(Solid(Color(1, 1, 0, 1)), {0, 0, 10}, 1.0f, 4);   // farther still, but depth was cleared
+  auto frame = Frame();
+  ExpectRgb(frame->GetPixel32(80, 60), 255, 255, 0);
+  ExpectRgb(frame->GetPixel32(5, 5), 0, 255, 0);
+  second.clearFlags = CameraClearFlags::Nothing;  // the near green quad now hides the yellow one
+  frame = Frame();
+  ExpectRgb(frame->GetPixel32(80, 60), 0, 255, 0);
+}
+
+TEST_F(GlScene, BackFacesAreCulledAndClockwiseFacesShow) {
+  Camera& cam = MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  Quad(Solid(Color(1, 1, 1, 1)), {0, 0, 0}, 2.0f);
+  ExpectRgb(Frame()->GetPixel32(80, 60), 255, 255, 255);
+  cam.transform().SetPosition({0, 0, 5});
+  cam.transform().SetEulerAngles({0, 180, 0});  // behind the quad, looking at its back
+  ExpectRgb(Frame()->GetPixel32(80, 60), 0, 0, 0);
+}
+
+TEST_F(GlScene, TransparentBlendsAndAdditiveAdds) {
+  MakeCamera({0, 0, -5}, Color(0.2f, 0.2f, 0.2f, 1));
+  auto glass = Material::Create("Unlit/Transparent");
+  glass->SetColor(Color(1, 0, 0, 0.5f));
+  Quad(glass, {-1, 0, 0}, 1.5f);
+  auto glow = Material::Create("Particles/Additive");
+  glow->SetColor(Color(0.25f, 0.25f, 0.25f, 0.5f));  // 2 x tint x texel: adds 0.5 (x alpha 1)
+  Quad(glow, {1, 0, 0}, 1.5f);
+  auto frame = Frame();
+  Vector3 left = Camera::main()->WorldToScreenPoint({-1, 0, 0});
+  Vector3 right = Camera::main()->WorldToScreenPoint({1, 0, 0});
+  ExpectRgb(frame->GetPixel32(static_cast<int>(left.x), static_cast<int>(left.y)), 153, 26, 26, 4);
+  ExpectRgb(frame->GetPixel32(static_cast<int>(right.x), static_cast<int>(right.y)), 179, 179, 179, 4);
+}
+
+TEST_F(GlScene, LitSurfacesAddDirectionalLightsToTheAmbient) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  Color ambient = RenderSettings::ambientLight();
+  float intensity = RenderSettings::ambientIntensity();
+  RenderSettings::SetAmbientLight(Color(0.2f, 0.2f, 0.2f, 1));
+  RenderSettings::SetAmbientIntensity(1.0f);
+  auto lit = Material::Create("Lit");
+  lit->SetColor(Color(1, 0.5f, 1, 1));
+  Quad(lit, {0, 0, 0}, 3.0f);
+  auto dark = Frame()->GetPixel32(80, 60);
+  ExpectRgb(dark, 51, 26, 51);
+  GameObject& sun = GameObject::Create("Sun");
+  sun.transform().SetEulerAngles({0, 0, 0});  // shines along +Z, straight onto the quad's front
+  auto& light = sun.AddComponent<Light>();
+  light.intensity = 0.5f;
+  ExpectRgb(Frame()->GetPixel32(80, 60), 179, 89, 179);
+  RenderSettings::SetAmbientIntensity(2.0f);  // the menu's brighter ambient
+  ExpectRgb(Frame()->GetPixel32(80, 60), 230, 115, 230);
+  RenderSettings::SetAmbientLight(ambient);
+  RenderSettings::SetAmbientIntensity(intensity);
+}
+
+TEST_F(GlScene, TexturesAreSampledFromTheBottomLeftWithOffsetAndScale) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  auto tex = Texture::Create(2, 2);
+  tex->filterMode = FilterMode::Point;
+  tex->SetPixel(0, 0, Color(1, 0, 0, 1));  // bottom-left
+  tex->SetPixel(1, 0, Color(0, 1, 0, 1));  // bottom-right
+  tex->SetPixel(0, 1, Color(0, 0, 1, 1));  // top-left
+  tex->SetPixel(1, 1, Color(1, 1, 1, 1));  // top-right
+  auto mat = Material::Create("Unlit/Texture");
+  mat->SetMainTexture(tex);
+  Quad(mat, {0, 0, 0}, 4.0f);
+  Camera* cam = Camera::main();
+  auto at = [&](const std::shared_ptr<Texture>& f, float x, float y) {
+    Vector3 s = cam->WorldToScreenPoint({x, y, 0});
+    return f->GetPixel32(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  auto frame = Frame();
+  ExpectRgb(at(frame, -1, -1), 255, 0, 0);
+  ExpectRgb(at(frame, 1, -1), 0, 255, 0);
+  ExpectRgb(at(frame, -1, 1), 0, 0, 255);
+  ExpectRgb(at(frame, 1, 1), 255, 255, 255);
+  mat->SetMainTextureOffset({0.5f, 0.0f});
+  frame = Frame();
+  ExpectRgb(at(frame, -1, -1), 0, 255, 0);
+  mat->SetMainTextureOffset({0.0f, 0.0f});
+  mat->SetMainTextureScale({0.5f, 0.5f});  // the bottom-left texel fills the quad
+  frame = Frame();
+  ExpectRgb(at(frame, 1, 1), 255, 0, 0);
+  // New pixels reach the screen after Apply.
+  mat->SetMainTextureScale({1.0f, 1.0f});
+  tex->SetPixel(0, 0, Color(1, 1, 0, 1));
+  tex->Apply();
+  ExpectRgb(at(Frame(), -1, -1), 255, 255, 0);
+}
+
+TEST_F(GlScene, VertexColoursTintLitMeshes) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  RenderSettings::SetAmbientLight(Color(1, 1, 1, 1));
+  auto mesh = std::make_shared<Mesh>(*Mesh::CreatePrimitive(PrimitiveType::Quad));
+  mesh->SetColors(std::vector<Color>(mesh->vertices().size(), Color(0, 1, 1, 1)));
+  GameObject& go = GameObject::Create("q");
+  go.transform().SetLocalScale(Vector3(3));
+  go.AddComponent<MeshFilter>().SetSharedMesh(mesh);
+  go.AddComponent<MeshRenderer>().SetSharedMaterial(Material::Create("Lit"));
+  ExpectRgb(Frame()->GetPixel32(80, 60), 0, 255, 255);
+  RenderSettings::SetAmbientLight(Color(0.2f, 0.2f, 0.2f, 1));
+}
+
+TEST_F(GlScene, ObjectsSharingMeshAndMaterialDrawInOneCall) {
+  MakeCamera({0, 10, -40}, Color(0, 0, 0, 1));
+  auto mesh = Mesh::CreatePrimitive(PrimitiveType::Cube);
+  auto mat = Material::Create("Lit");
+  for (int i = 0; i < 200; ++i) {
+    GameObject& go = GameObject::Create("Bullet");
+    go.transform().SetPosition({(i % 20) - 10.0f, (i / 20) * 1.0f, 0});
+    go.transform().SetLocalScale(Vector3(0.5f));
+    go.AddComponent<MeshFilter>().SetSharedMesh(mesh);
+    go.AddComponent<MeshRenderer>().SetSharedMaterial(mat);
+  }
+  Frame();
+  render::FrameStats st = render::GetFrameStats();
+  EXPECT_EQ(st.batches3D, 1);
+  EXPECT_EQ(st.drawCalls, 1);
+  EXPECT_EQ(st.renderersVisible, 200);
+  EXPECT_EQ(st.triangles, 200 * 12);
+  // Behind the camera: culled.
+  for (GameObject* o : engine_->FindGameObjectsWithTag("Untagged")) {
+    if (o->name == "Bullet") o->transform().SetPosition({0, 0, -100});
+  }
+  Frame();
+  EXPECT_EQ(render::GetFrameStats().renderersVisible, 0);
+  EXPECT_EQ(render::GetFrameStats().drawCalls, 0);
+}
+
+TEST_F(GlScene, ParticleSystemsSharingAMaterialDrawInOneCall) {
+  MakeCamera({0, 0, -10}, Color(0, 0, 0, 1));
+  auto mat = Material::Create("Particles/Additive");
+  mat->SetColor(Color(0.5f, 0.5f, 0.5f, 0.5f));
+  for (float x : {-2.0f, 2.0f}) {
+    engine_->BeginConstruction();
+    GameObject& go = GameObject::Create("fx");
+    go.transform().SetPosition({x, 0, 0});
+    auto& ps = go.AddComponent<ParticleSystem>();
+    ps.material = mat;
+    ps.playOnAwake = false;
+    ps.startSpeed = 0.0f;
+    ps.startSize = 1.0f;
+    ps.shape = ParticleShape::Point;
+    ps.emissionRate = 0.0f;
+    engine_->EndConstruction();
+    ps.Emit(3);
+  }
+  auto frame = Frame();
+  render::FrameStats st = render::GetFrameStats();
+  EXPECT_EQ(st.particleDraws, 1);
+  EXPECT_EQ(st.particlesDrawn, 6);
+  Vector3 s = Camera::main()->WorldToScreenPoint({2, 0, 0});
+  Color32 p = frame->GetPixel32(static_cast<int>(s.x), static_cast<int>(s.y));
+  EXPECT_GT(p.r, 200);  // three quads added over each other
+  ExpectRgb(frame->GetPixel32(80, 60), 0, 0, 0);
+}
+
+TEST_F(GlScene, OceanLooksLikeMovingWater) {
+  GameObject& camGo = GameObject::Create("cam");
+  camGo.transform().SetEulerAngles({50, 0, 0});
+  camGo.transform().SetPosition({0, 30, -25});
+  auto& cam = camGo.AddComponent<Camera>();
+  cam.backgroundColor = Color(1, 0, 0, 1);
+  GameObject::Create("sun").AddComponent<Light>().transform().SetEulerAngles({50, 30, 0});
+  GameObject& sea = GameObject::Create("sea");
+  sea.AddComponent<MeshFilter>().SetSharedMesh(Mesh::CreateGrid(400.0f, 100));
+  sea.AddComponent<MeshRenderer>().SetSharedMaterial(Material::Create("Ocean"));
+  auto a = Frame();
+  engine_->RunFrames(20);
+  auto b = Frame();
+  int blue = 0, changed = 0;
+  for (int y = 0; y < 120; y += 4) {
+    for (int x = 0; x < 160; x += 4) {
+      Color32 p = a->GetPixel32(x, y), q = b->GetPixel32(x, y);
+      blue += p.b > p.r + 20;
+      changed += p != q;
+    }
+  }
+  EXPECT_GT(blue, 1000);   // the whole view is sea (of 1200 samples)
+  EXPECT_GT(changed, 300);  // and it moves
+}
+
+TEST_F(GlScene, OverlayQuadsUseBottomLeftPixelsAndScissor) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  auto white = Texture::Create(1, 1, Color(1));
+  render::AddOverlay(0, [&](render::OverlayContext& c) {
+    EXPECT_TRUE(c.hasGL);
+    EXPECT_EQ(c.width, 160);
+    c.drawList.AddQuad(white, {10, 10}, {50, 30}, {0, 0}, {1, 1}, Color(1, 0, 0, 1));
+    c.drawList.AddQuad(nullptr, {100, 0}, {160, 120}, {0, 0}, {1, 1}, Color(0, 1, 0, 0.5f),
+                       render::ScissorRect{100, 60, 60, 60});
+  });
+  auto frame = Frame();
+  ExpectRgb(frame->GetPixel32(20, 15), 255, 0, 0);
+  ExpectRgb(frame->GetPixel32(20, 100), 0, 0, 0);
+  ExpectRgb(frame->GetPixel32(120, 100), 0, 128, 0, 4);  // inside the scissor, half transparent
+  ExpectRgb(frame->GetPixel32(120, 20), 0, 0, 0);        // clipped
+  EXPECT_EQ(render::GetFrameStats().uiDraws, 2);
+}
+
+TEST_F(GlScene, BadMeshesAreSkippedWithOneError) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  auto mesh = std::make_shared<Mesh>("broken");
+  mesh->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  mesh->SetTriangles({0, 1, 7});
+  GameObject& go = GameObject::Create("bad");
+  go.AddComponent<MeshFilter>().SetSharedMesh(mesh);
+  go.AddComponent<MeshRenderer>().SetSharedMaterial(Solid(Color(1)));
+  LogCapture log;
+  engine_->RunFrames(3);
+  EXPECT_EQ(log.CountContaining("broken"), 1);
+  mesh->SetTriangles({0, 2, 1});  // fixed: drawn from the next frame
+  engine_->Frame();
+  EXPECT_EQ(render::GetFrameStats().batches3D, 1);
+}
+
+TEST_F(GlScene, DynamicMeshesAreUploadedAgainWhenTheyChange) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  GameObject& go = GameObject::Create("trail");
+  auto& filter = go.AddComponent<MeshFilter>();
+  go.AddComponent<MeshRenderer>().SetSharedMaterial(Solid(Color(1, 1, 1, 1)));
+  auto mesh = filter.mesh();  // created on demand
+  mesh->MarkDynamic();
+  mesh->SetVertices({{-3, -3, 0}, {-3, -1, 0}, {-1, -1, 0}});
+  mesh->SetTriangles({0, 1, 2});
+  auto frame = Frame();
+  Vector3 s = Camera::main()->WorldToScreenPoint({-2.2f, -1.5f, 0});
+  ExpectRgb(frame->GetPixel32(static_cast<int>(s.x), static_cast<int>(s.y)), 255, 255, 255);
+  mesh->Clear();
+  mesh->SetVertices({{1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}});
+  mesh->SetTriangles({0, 1, 2, 0, 2, 3});
+  frame = Frame();
+  ExpectRgb(frame->GetPixel32(static_cast<int>(s.x), static_cast<int>(s.y)), 0, 0, 0);
+  s = Camera::main()->WorldToScreenPoint({2, 2, 0});
+  ExpectRgb(frame->GetPixel32(static_cast<int>(s.x), static_cast<int>(s.y)), 255, 255, 255);
+}
+
+TEST_F(GlScene, GeneratedAssetsDraw) {
+  if (!std::getenv("TIDEWING_ASSETS")) GTEST_SKIP() << "TIDEWING_ASSETS not set";
+  auto fighter = Resources::Load<Mesh>("Models/Fighter");
+  auto skin = Resources::Load<Texture>("PlaneTextures/Plane_0");
+  if (!fighter || !skin) GTEST_SKIP() << "assets not generated";
+  GameObject& camGo = GameObject::Create("cam");
+  camGo.transform().SetEulerAngles({90, 0, 0});
+  camGo.transform().SetPosition({0, 4, 0});
+  camGo.AddComponent<Camera>().backgroundColor = Color(0, 0, 0, 1);
+  auto mat = Material::Create("Lit");
+  mat->SetMainTexture(skin);
+  RenderSettings::SetAmbientLight(Color(1, 1, 1, 1));
+  GameObject& plane = GameObject::Create("plane");
+  plane.AddComponent<MeshFilter>().SetSharedMesh(fighter);
+  plane.AddComponent<MeshRenderer>().SetSharedMaterial(mat);
+  auto frame = Frame();
+  RenderSettings::SetAmbientLight(Color(0.2f, 0.2f, 0.2f, 1));
+  int covered = 0;
+  for (const Color32& p : frame->pixels32()) covered += p.r + p.g + p.b > 60;
+  EXPECT_GT(covered, 160 * 120 / 12);  // seen from above the fighter fills a good part of the view
+}
+
+// The phone path: the same shaders compile and draw in an OpenGL ES 3.0 context.
+TEST(GlesContext, ShadersCompileAndDraw) {
+  Engine engine;
+  render::WindowOptions o;
+  o.width = 64;
+  o.height = 64;
+  o.hidden = true;
+  o.vsync = false;
+  o.gles = true;
+  LogCapture log;
+  if (!render::OpenWindow(o)) GTEST_SKIP() << "no OpenGL ES 3.0 context here";
+  EXPECT_TRUE(render::IsGLES());
+  EXPECT_STREQ(render::GlslVersionLine(), "#version 300 es");
+  EXPECT_EQ(log.CountLevel(LogLevel::Error), 0) << (log.Texts().empty() ? "" : log.Texts().back());
+  GameObject& camGo = GameObject::Create("cam");
+  camGo.transform().SetPosition({0, 0, -5});
+  camGo.AddComponent<Camera>().backgroundColor = Color(0, 0, 1, 1);
+  auto m = Material::Create("Unlit/Color");
+  m->SetColor(Color(1, 0, 0, 1));
+  GameObject& cube = GameObject::Create("cube");
+  cube.AddComponent<MeshFilter>().SetSharedMesh(Mesh::CreatePrimitive(PrimitiveType::Cube));
+  cube.AddComponent<MeshRenderer>().SetSharedMaterial(m);
+  GameObject& sea = GameObject::Create("sea");
+  sea.transform().SetPosition({0, -3, 0});
+  sea.AddComponent<MeshFilter>().SetSharedMesh(Mesh::CreateGrid(50.0f, 10));
+  sea.AddComponent<MeshRenderer>().SetSharedMaterial(Material::Create("Ocean"));
+  engine.Frame();
+  auto frame = ScreenCapture::CaptureScreenshotAsTexture();
+  EXPECT_EQ(frame->GetPixel32(32, 32), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
+}
+
+TEST(GlWindow, ClosingAndReopeningKeepsSharedMeshesDrawable) {
+  auto mesh = Mesh::CreatePrimitive(PrimitiveType::Cube);  // outlives both devices
+  for (int round = 0; round < 2; ++round) {
+    Engine engine;
+    render::WindowOptions o;
+    o.width = 32;
+    o.height = 32;
+    o.hidden = true;
+    o.vsync = false;
+    ASSERT_TRUE(render::OpenWindow(o));
+    GameObject& camGo = GameObject::Create("cam");
+    camGo.transform().SetPosition({0, 0, -3});
+    camGo.AddComponent<Camera>().backgroundColor = Color(0, 0, 0, 1);
+    GameObject& cube = GameObject::Create("cube");
+    cube.AddComponent<MeshFilter>().SetSharedMesh(mesh);
+    auto m = Material::Create("Unlit/Color");
+    cube.AddComponent<MeshRenderer>().SetSharedMaterial(m);
+    engine.Frame();
+    EXPECT_EQ(ScreenCapture::CaptureScreenshotAsTexture()->GetPixel32(16, 16), (Color32{255, 255, 255, 255}));
+  }
 }
 }  // namespace
 }  // namespace engine
