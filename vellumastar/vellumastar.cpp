@@ -479,14 +479,20 @@ Node* Grid::SearchFrom(Node* startNode, Cell end, bool closest) {
     const Cell current{static_cast<int>(index / columns), static_cast<int>(index % columns)};
     if (current == end) return node;
     node->closed = true;
-    // The next node to expand is most likely the new top: start loading its neighbours now, so that on a
-    // large grid their cache misses overlap with this expansion.
-    if (!open_.empty()) {
-      const Node* const soon = nodes + open_.front().node;
+    // The next nodes to expand are most likely the new top and its children: start loading their
+    // neighbours now, so that on a large grid the cache misses overlap with this expansion.
+    for (std::size_t i = 0; i < 3 && i < open_.size(); ++i) {
+      const Node* const soon = nodes + open_[i].node;
       Prefetch(soon, -stride);
       Prefetch(soon, stride);
       Prefetch(soon, -1);
       Prefetch(soon, 1);
+      if constexpr (kDiagonals) {
+        Prefetch(soon, -stride - 1);
+        Prefetch(soon, -stride + 1);
+        Prefetch(soon, stride - 1);
+        Prefetch(soon, stride + 1);
+      }
     }
     const float nodeG = node->g;
     // Most cells carry one layer: then one comparison decides, with no loop.
