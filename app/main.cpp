@@ -3,13 +3,20 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <filesystem>
 #include <string>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/audio.h"
 #include "engine/core/core.h"
+#include "engine/input/input.h"
+#include "engine/io/io.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
 #include "frame_stats.h"
+#include "game/game.h"
 
 namespace {
 
@@ -42,6 +49,13 @@ bool WriteReport(const Options& o, const app::FrameStats& stats) {
   report["frames"] = stats.frames();
   report["gameSeconds"] = engine::Time::timeAsDouble();
   report["runs"] = nlohmann::json::array();
+  for (const tidewing::RunRecord& run : tidewing::FinishedRuns()) {
+    report["runs"].push_back({{"level", run.level},
+                              {"seconds", run.seconds},
+                              {"kills", run.kills},
+                              {"credits", run.credits},
+                              {"newHighScore", run.newHighScore}});
+  }
   report["frameMs"] = {{"mean", stats.MeanMs()},
                        {"p50", stats.PercentileMs(0.50)},
                        {"p99", stats.PercentileMs(0.99)},
@@ -71,7 +85,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", o.seed, "Seed of the random numbers, for repeatable runs");
   cli.add_flag("--headless", o.headless, "Run without a window");
   cli.add_flag("--autoplay", o.autoplay, "An autopilot flies, fires and goes through the menus");
-  cli.add_option("--seconds", o.seconds, "Stop after this many seconds of game time");
+  cli.add_option("--seconds", o.seconds, "Stop after this many seconds of game time (paused time included)");
   cli.add_flag("--fixed-dt", o.fixedDt, "Step at a fixed frame time of 1/60 s, as fast as possible");
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the last frame drawn before exit");
   cli.add_option("--report", o.report, "Write a JSON report of the runs and frame times");
@@ -79,28 +93,56 @@ int main(int argc, char** argv) {
   cli.add_option("--demo", o.demo, "Show an engine demo scene instead of the game (render)");
   CLI11_PARSE(cli, argc, argv);
 
-  if (!o.headless) return Refuse("the window", "rendering has not landed yet; use --headless");
   if (o.autoplay) return Refuse("--autoplay", "the autopilot has not landed yet");
-  if (!o.screenshot.empty()) return Refuse("--screenshot", "rendering has not landed yet");
-  if (!o.level.empty()) return Refuse("--level", "the levels have not landed yet");
   if (!o.demo.empty()) return Refuse("--demo", "no demo scenes in this build");
-  if (!o.windowed.empty() || o.fullscreen) return Refuse("--windowed/--fullscreen", "rendering has not landed yet");
-  if (!o.dataDir.empty()) return Refuse("--data-dir", "the preference store has not landed yet");
-  if (o.mute) return Refuse("--mute", "audio has not landed yet");
+
+  engine::render::WindowOptions window;
+  if (!o.windowed.empty()) {
+    int w = 0, h = 0;
+    if (std::sscanf(o.windowed.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 120 || w > 16384 || h > 16384) {
+      std::fprintf(stderr, "tidewing: --windowed wants a size like 1280x720, not \"%s\"\n", o.windowed.c_str());
+      return 2;
+    }
+    window.width = w;
+    window.height = h;
+    window.honourFullScreenRequests = false;
+  }
+  window.fullScreen = o.fullscreen;
+
+  if (!o.dataDir.empty()) engine::DataFolder::Set(o.dataDir);
+  if (!o.assets.empty()) engine::Resources::SetAssetFolder(o.assets);
+  if (!std::filesystem::is_directory(engine::Resources::AssetFolder())) {
+    std::fprintf(stderr, "tidewing: the assets folder %s does not exist (build the project, or pass --assets)\n",
+                 engine::Resources::AssetFolder().string().c_str());
+    return 1;
+  }
 
   engine::EngineOptions eo;
   eo.fixedFrameTime = o.fixedDt;
   eo.seed = o.seed;
   engine::Engine engine(eo);
+  if (!o.headless && !engine::render::OpenWindow(window)) {
+    std::fprintf(stderr, "tidewing: no window could be opened; run with --headless to play without one\n");
+    return 1;
+  }
+  engine.GetSubsystem<engine::InputSystem>();
+  engine.GetSubsystem<engine::ui::UISystem>();
+  engine::AudioListener::SetMuted(o.mute);
+  engine::ScreenCapture::SetFolder(engine::DataFolder::Path());
+  if (!tidewing::Launch(engine, {o.level, o.autoplay})) return 2;
 
   app::FrameStats stats;
-  double limit = o.seconds > 0 ? o.seconds : 0.0;
   while (!engine.quitRequested()) {
     stats.BeginFrame();
     engine.Frame();
     stats.EndFrame();
-    if (limit > 0 && engine::Time::timeAsDouble() >= limit) break;
-    if (limit <= 0 && o.headless && stats.frames() >= 1) break;  // nothing to play yet: one frame proves the loop
+    // Paused time counts too, so a run held on a popup still ends.
+    if (o.seconds > 0 && engine::Time::unscaledTime() >= o.seconds) break;
+  }
+  if (!o.screenshot.empty()) {
+    // The capture is written once the next frame has been drawn.
+    engine::ScreenCapture::CaptureScreenshot(std::filesystem::absolute(o.screenshot));
+    engine.Frame();
   }
   if (!o.report.empty() && !WriteReport(o, stats)) return 1;
   return 0;

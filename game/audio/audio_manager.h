@@ -1,0 +1,29 @@
+// The game's single entry point for sound: interface effects on two alternating channels, menu and in-game
+// music, and the player's audio switch ("AudioOn").
+#pragma once
+
+#include "engine/core/core.h"
+
+namespace tidewing {
+
+enum class SoundEffects { GUITapSoundEffect = 0, StartGame = 1, ToggleUIEffect = 2, BuySuccess = 3, ErrorMessage = 4 };
+enum class MusicState { Menu = 0, InGame = 1, None = 2 };
+
+class AudioManager : public engine::Component {
+ public:
+  static inline engine::Ref<AudioManager> instance;
+  MusicState currentMusicState = MusicState::None;
+  bool audioOn = true;
+
+  void Awake() override;
+  void Start() override;
+
+  void PlayBackgroundMusic(MusicState musicState);
+  void StopBackgroundMusic();
+  void PlaySoundEffect(SoundEffects soundEffect);
+  void RefreshAudioListener();
+  bool AudioOn() const { return audioOn; }
+  void SetAudioOn(bool value);
+};
+
+}  // namespace tidewing

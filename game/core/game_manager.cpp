@@ -1,0 +1,157 @@
+#include "game/core/game_manager.h"
+
+#include "engine/kit/kit.h"
+#include "engine/render/render.h"
+#include "game/audio/audio_manager.h"
+#include "game/combat/input_controller.h"
+#include "game/combat/plane_controller.h"
+#include "game/core/data_manager.h"
+#include "game/core/enemy_manager.h"
+#include "game/core/ingame_gui_manager.h"
+#include "game/core/level_data.h"
+#include "game/core/script_utility.h"
+#include "game/core/singleton.h"
+#include "game/core/static_config.h"
+#include "game/fx/cameras.h"
+#include "game/menu/menu_gui_manager.h"
+
+namespace tidewing {
+
+using engine::Engine;
+
+void GameManager::Awake() { ClaimPersistentInstance(this, instance); }
+
+void GameManager::StartGame(const std::string& level) {
+  if (AudioManager* audio = AudioManager::instance.get()) {
+    audio->StopBackgroundMusic();
+    audio->PlaySoundEffect(SoundEffects::StartGame);
+  }
+  if (DataManager* data = DataManager::instance.get()) data->Reset();
+  StartRoutine(LoadingRoutine(level));
+}
+
+engine::Routine GameManager::LoadingRoutine(std::string level) {
+  if (InGameGUIManager* hud = InGameGUIManager::instance()) {
+    hud->ShowLoadingPopup(true);
+  } else if (MenuGUIManager* menu = MenuGUIManager::instance()) {
+    menu->ShowGUI(GUIState::Loading);
+  }
+  std::shared_ptr<engine::AsyncOperation> load = Engine::Current().LoadSceneAsync(level);
+  if (!load) co_return;  // an unknown scene was logged by the engine; the current scene stays
+  while (!load->isDone()) co_await engine::NextFrame();
+
+  currentLevelData = nullptr;
+  if (engine::GameObject* holder = Engine::Current().FindWithTag(StaticConfig::LEVEL_DATA_TAG)) {
+    currentLevelData = holder->GetComponent<LevelData>();
+  }
+  if (currentLevelData) InitLevel();
+
+  InGameGUIManager* hud = InGameGUIManager::instance();
+  if (hud) {
+    hud->PauseGameWhenStart();
+    hud->ShowLoadingPopup(true);
+  }
+  co_await engine::NextFrame();
+  double start = engine::Time::realtimeAsDouble();
+  while (engine::Time::realtimeAsDouble() - start < 1.0) co_await engine::NextFrame();
+  hud = InGameGUIManager::instance();
+  if (hud) hud->ShowLoadingPopup(false);
+  DataManager* data = DataManager::instance.get();
+  if (data && data->GetShowTutorial()) {
+    if (hud) hud->PauseGameWhenStart();
+    if (AudioManager* audio = AudioManager::instance.get()) audio->PlayBackgroundMusic(MusicState::InGame);
+  } else if (hud) {
+    hud->ShowTutorialPopup(true);
+  }
+}
+
+void GameManager::InitLevel() {
+  currentGameState = GameState::Playing;
+  inGameGUI = nullptr;
+  if (engine::GameObject* canvas = Engine::Current().Find(StaticConfig::INGAME_GUI_OBJECT)) {
+    inGameGUI = canvas->GetComponent<InGameGUIManager>();
+  }
+  DataManager* data = DataManager::instance.get();
+
+  if (character) engine::Destroy(character.get());
+  character = nullptr;
+  if (data && currentLevelData->playerSpawnPoint) {
+    character = engine::Instantiate(data->characterTemplate, currentLevelData->playerSpawnPoint->transform().position(),
+                                    engine::math::Identity());
+    if (character) {
+      if (auto* plane = character->GetComponent<PlaneController>()) plane->ChangeTexture(data->GetSelectedPlane());
+    }
+  }
+
+  if (!character) {
+    engine::Log::Error("You must spawn character first!");
+  } else {
+    if (levelCamera) engine::Destroy(levelCamera.get());
+    levelCamera = Engine::Current().Instantiate(data->levelCameraTemplate);
+    if (levelCamera) {
+      if (auto* cam = levelCamera->GetComponent<MobileARPGCameraController>()) cam->target = &character->transform();
+    }
+  }
+
+  if (!character) {
+    engine::Log::Error("You must spawn character first!");
+  } else {
+    if (levelInputController) engine::Destroy(levelInputController.get());
+    levelInputController = Engine::Current().Instantiate(data->inputControllerTemplate);
+    if (levelInputController) {
+      if (auto* input = levelInputController->GetComponent<InputController>()) {
+        input->planeControl = character->GetComponent<PlaneController>();
+      }
+    }
+  }
+
+  if (EnemyManager* enemies = EnemyManager::instance.get()) {
+    enemies->Reset();
+    enemies->spawnPoints = currentLevelData->enemySpawnPoints;
+    enemies->isInited = true;
+  }
+  if (InGameGUIManager* hud = InGameGUIManager::instance()) hud->StartGame();
+  if (AudioManager* audio = AudioManager::instance.get()) audio->RefreshAudioListener();
+  isCameraShaking = false;
+}
+
+void GameManager::Update() {
+  if (currentGameState != GameState::Playing) return;
+  DataManager* data = DataManager::instance.get();
+  if (!data) return;
+  data->SetLevelScore(data->LevelScore() + engine::Time::deltaTime());
+  if (InGameGUIManager* hud = InGameGUIManager::instance()) hud->UpdateLevelScore(ScriptUtility::FormatTime(data->LevelScore()));
+}
+
+void GameManager::GameOver() {
+  if (AudioManager* audio = AudioManager::instance.get()) audio->StopBackgroundMusic();
+  currentGameState = GameState::GameOver;
+  if (InGameGUIManager* hud = inGameGUI.get()) hud->ShowGameOverPopup(true);
+}
+
+void GameManager::RestartCurrentLevel() {
+  engine::Pool::DespawnAll();
+  StartGame(Engine::Current().activeScene().name());
+}
+
+void GameManager::LoadMenuScene() {
+  engine::Pool::DespawnAll();
+  Engine::Current().LoadScene("Menu");
+}
+
+void GameManager::ShakeCamera() {
+  if (isCameraShaking) return;
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam) return;
+  isCameraShaking = true;
+  engine::Tweens::ShakePosition(cam->transform(), 0.5f, 0.5f, 20.0f, 90.0f).OnComplete([this] { EndCameraShaking(); });
+}
+
+void GameManager::ShakeCameraWhenDead() {
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam) return;
+  engine::Tweens::Kill(cam->transform(), true);
+  engine::Tweens::ShakePosition(cam->transform(), 0.65f, 1.0f, 20.0f, 90.0f).OnComplete([this] { EndCameraShaking(); });
+}
+
+}  // namespace tidewing

@@ -1,0 +1,47 @@
+// Drives a run: loads a level behind the loading popup, populates it, holds the game state, counts the score,
+// ends the run, restarts or returns to the menu, and shakes the camera.
+#pragma once
+
+#include <string>
+
+#include "engine/core/core.h"
+
+namespace tidewing {
+
+enum class GameState { InMenu = 0, Pausing = 1, Playing = 2, GameOver = 3, None = 4 };
+
+class InGameGUIManager;
+class LevelData;
+
+class GameManager : public engine::Component {
+ public:
+  static inline engine::Ref<GameManager> instance;
+
+  engine::Ref<engine::GameObject> character;
+  engine::Ref<engine::GameObject> levelCamera;
+  engine::Ref<engine::GameObject> levelInputController;
+  GameState currentGameState = GameState::None;
+  engine::Ref<LevelData> currentLevelData;
+  engine::Ref<InGameGUIManager> inGameGUI;
+  bool isCameraShaking = false;
+
+  GameState CurrentGameState() const { return currentGameState; }
+  void SetCurrentGameState(GameState s) { currentGameState = s; }
+
+  void Awake() override;
+  void Update() override;
+
+  void StartGame(const std::string& level);
+  void RestartCurrentLevel();
+  void LoadMenuScene();
+  void GameOver();
+  void ShakeCamera();
+  void ShakeCameraWhenDead();
+  void EndCameraShaking() { isCameraShaking = false; }
+
+ private:
+  engine::Routine LoadingRoutine(std::string level);
+  void InitLevel();
+};
+
+}  // namespace tidewing

@@ -1,0 +1,35 @@
+// The game's entry point for the app: registers layers, tags, templates and scenes on the engine and starts the
+// first scene; keeps the record of finished runs for the report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+class Engine;
+}
+
+namespace tidewing {
+
+struct LaunchOptions {
+  std::string startLevel;  // empty: the menu
+  bool autoplay = false;
+};
+
+struct RunRecord {
+  std::string level;
+  double seconds = 0.0;
+  int kills = 0;
+  int credits = 0;
+  bool newHighScore = false;
+};
+
+// Registers everything and loads "Menu" (or the start level). False when the start level does not exist.
+bool Launch(engine::Engine& engine, const LaunchOptions& options);
+// Every run booked since launch, in order.
+const std::vector<RunRecord>& FinishedRuns();
+void RecordFinishedRun(const RunRecord& run);
+// The scene names of the levels found in assets/levels.
+std::vector<std::string> LevelSceneNames();
+
+}  // namespace tidewing

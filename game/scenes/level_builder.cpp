@@ -1,0 +1,170 @@
+#include "game/scenes/level_builder.h"
+
+#include <map>
+
+#include "engine/io/resources.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "game/core/level_data.h"
+#include "game/core/static_config.h"
+
+namespace tidewing {
+
+using engine::GameObject;
+using engine::Vector3;
+
+namespace {
+
+std::shared_ptr<engine::Mesh> Model(const std::string& name) {
+  engine::render::RegisterResourceLoaders();
+  auto mesh = engine::Resources::Load<engine::Mesh>("Models/" + name);
+  if (!mesh) {
+    engine::Log::Warning("Model \"Models/{}\" not found; drawing a box instead", name);
+    mesh = engine::Mesh::CreatePrimitive(engine::PrimitiveType::Cube);
+  }
+  return mesh;
+}
+
+// One material per look, shared by every object that wears it, so the renderer batches them.
+std::shared_ptr<engine::Material> SharedMaterial(const std::string& key, const std::string& texture,
+                                                 engine::Color color = engine::Color(1.0f)) {
+  static std::map<std::string, std::weak_ptr<engine::Material>> cache;
+  if (auto m = cache[key].lock()) return m;
+  auto m = engine::Material::Create("Lit");
+  m->name = key;
+  m->SetColor(color);
+  if (!texture.empty()) m->SetMainTexture(engine::Resources::Load<engine::Texture>(texture));
+  cache[key] = m;
+  return m;
+}
+
+GameObject& Prop(const LevelProp& prop, const std::shared_ptr<engine::Material>& material, engine::Transform& parent) {
+  GameObject& go = GameObject::Create(prop.model);
+  go.transform().SetParent(&parent, false);
+  go.transform().SetPosition(prop.position);
+  go.transform().SetRotation(engine::math::Euler(0.0f, prop.yaw, 0.0f));
+  go.transform().SetLocalScale(prop.scale);
+  go.AddComponent<engine::MeshFilter>().SetSharedMesh(Model(prop.model));
+  go.AddComponent<engine::MeshRenderer>().SetSharedMaterial(material);
+  return go;
+}
+
+// A solid box on the building layer that fills the model's bounds.
+void AddObstacleVolume(GameObject& go, const std::shared_ptr<engine::Mesh>& mesh, int layer) {
+  go.layer = layer;
+  auto& box = go.AddComponent<engine::BoxCollider>();
+  box.center = mesh->bounds.center;
+  box.size = glm::max(mesh->bounds.size(), Vector3(0.01f));
+}
+
+GameObject& Marker(const std::string& name, const Vector3& position, engine::Transform& parent) {
+  GameObject& go = GameObject::Create(name);
+  go.transform().SetParent(&parent, false);
+  go.transform().SetPosition(position);
+  return go;
+}
+
+}  // namespace
+
+GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData) {
+  engine::render::RegisterResourceLoaders();
+  engine::RenderSettings::SetAmbientLight(layout.ambient);
+  engine::RenderSettings::SetAmbientIntensity(1.0f);
+  const int building = engine::Layers::NameToLayer(StaticConfig::BUILDING_COLLIDER_LAYER);
+  const int round = engine::Layers::NameToLayer(StaticConfig::ROUND_COLLIDER_LAYER);
+
+  GameObject& world = GameObject::Create("World");
+
+  GameObject& sun = GameObject::Create("Sun");
+  sun.transform().SetParent(&world.transform(), false);
+  sun.transform().SetRotation(engine::math::Euler(55.0f, -35.0f, 0.0f));
+  auto& light = sun.AddComponent<engine::Light>();
+  light.color = engine::Color(1.0f, 0.96f, 0.88f, 1.0f);
+  light.intensity = 1.1f;
+
+  GameObject& ocean = GameObject::Create("Ocean");
+  ocean.transform().SetParent(&world.transform(), false);
+  float extent = 2.0f * std::max(layout.halfSize.x, layout.halfSize.y) + 400.0f;
+  ocean.AddComponent<engine::MeshFilter>().SetSharedMesh(engine::Mesh::CreateGrid(extent, 96));
+  auto oceanMat = engine::Material::Create("Ocean");
+  oceanMat->SetColor(layout.oceanColor);
+  oceanMat->SetMainTexture(engine::Resources::Load<engine::Texture>("Textures/Ocean"));
+  ocean.AddComponent<engine::MeshRenderer>().SetSharedMaterial(oceanMat);
+
+  auto islandMat = SharedMaterial("Island", "");
+  for (const LevelProp& p : layout.islands) {
+    GameObject& go = Prop(p, islandMat, world.transform());
+    if (p.obstacle) AddObstacleVolume(go, go.GetComponent<engine::MeshFilter>()->sharedMesh(), building);
+  }
+  auto buildingMat = SharedMaterial("Building", "Textures/Building");
+  for (const LevelProp& p : layout.buildings) {
+    GameObject& go = Prop(p, buildingMat, world.transform());
+    if (p.obstacle) AddObstacleVolume(go, go.GetComponent<engine::MeshFilter>()->sharedMesh(), building);
+  }
+  auto rockMat = SharedMaterial("Rock", "");
+  for (const LevelProp& p : layout.rocks) {
+    GameObject& go = Prop(p, rockMat, world.transform());
+    // Rocks that reach the flying height are obstacles.
+    if (p.obstacle || p.position.y + p.scale.y > layout.playerSpawn.y - 3.0f) {
+      AddObstacleVolume(go, go.GetComponent<engine::MeshFilter>()->sharedMesh(), building);
+    }
+  }
+  auto turretMat = SharedMaterial("Turret", "", engine::Color(0.55f, 0.58f, 0.6f, 1.0f));
+  for (const Vector3& t : layout.turrets) {
+    LevelProp p;
+    p.model = "Turret";
+    p.position = t;
+    p.scale = Vector3(2.0f);
+    Prop(p, turretMat, world.transform());
+  }
+
+  // The boundary: walls around the play area, the sea below and a ceiling, all on the boundary layer.
+  GameObject& boundary = GameObject::Create("Boundary");
+  boundary.transform().SetParent(&world.transform(), false);
+  const float hx = layout.halfSize.x, hz = layout.halfSize.y, top = layout.ceiling, t = 4.0f;
+  struct Wall {
+    const char* name;
+    Vector3 center, size;
+  };
+  const Wall walls[] = {
+      {"North", {0, top * 0.5f, hz + t * 0.5f}, {2 * hx + 2 * t, top + 2 * t, t}},
+      {"South", {0, top * 0.5f, -hz - t * 0.5f}, {2 * hx + 2 * t, top + 2 * t, t}},
+      {"East", {hx + t * 0.5f, top * 0.5f, 0}, {t, top + 2 * t, 2 * hz + 2 * t}},
+      {"West", {-hx - t * 0.5f, top * 0.5f, 0}, {t, top + 2 * t, 2 * hz + 2 * t}},
+      {"Sea", {0, -t * 0.5f + 0.5f, 0}, {2 * hx, t, 2 * hz}},
+      {"Ceiling", {0, top + t * 0.5f, 0}, {2 * hx, t, 2 * hz}},
+  };
+  for (const Wall& w : walls) {
+    GameObject& go = GameObject::Create(std::string("Boundary") + w.name);
+    go.transform().SetParent(&boundary.transform(), false);
+    go.transform().SetPosition(w.center);
+    go.layer = round;
+    go.AddComponent<engine::BoxCollider>().size = w.size;
+  }
+
+  if (!withLevelData) return world;
+  GameObject& holder = GameObject::Create("LevelData");
+  holder.tag = StaticConfig::LEVEL_DATA_TAG;
+  auto& data = holder.AddComponent<LevelData>();
+  data.playerSpawnPoint = &Marker("PlayerSpawnPoint", layout.playerSpawn, holder.transform());
+  for (size_t i = 0; i < layout.enemySpawns.size(); ++i) {
+    data.enemySpawnPoints.emplace_back(&Marker("EnemySpawnPoint" + std::to_string(i), layout.enemySpawns[i],
+                                               holder.transform()));
+  }
+  for (size_t i = 0; i < layout.safePoints.size(); ++i) {
+    GameObject& safe = Marker("SafePoint" + std::to_string(i), layout.safePoints[i], holder.transform());
+    auto& trigger = safe.AddComponent<engine::SphereCollider>();
+    trigger.isTrigger = true;
+    trigger.radius = 8.0f;
+    data.safePoints.emplace_back(&safe);
+  }
+  return world;
+}
+
+void BuildLevelScene(const LevelLayout& layout) {
+  PlaceManagers();
+  BuildLevelWorld(layout);
+  BuildLevelHud();
+}
+
+}  // namespace tidewing

@@ -1,0 +1,25 @@
+// Builds a level scene from its layout: sea, sun, islands, buildings and rocks, the boundary, spawn and safe
+// points, the LevelData, the HUD, and the persistent managers when they are not there yet.
+#pragma once
+
+#include "game/scenes/level_layout.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace tidewing {
+
+// Places the level's world (everything but the HUD and the managers) and, with `withLevelData`, the LevelData
+// holder with the spawn and safe points. Returns the world's root.
+engine::GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData = true);
+// The whole level scene.
+void BuildLevelScene(const LevelLayout& layout);
+// The HUD canvas named "Canvas" with its InGameGUIManager.
+engine::GameObject& BuildLevelHud();
+// The persistent managers (a second copy of any removes itself, so every scene may place them).
+void PlaceManagers();
+// The menu scene: managers, title, level list with play and unlock controls.
+void BuildMenuScene();
+
+}  // namespace tidewing

@@ -1,0 +1,44 @@
+#include "engine/audio/audio.h"
+#include "engine/kit/kit.h"
+#include "game/audio/audio_manager.h"
+#include "game/core/data_manager.h"
+#include "game/core/enemy_manager.h"
+#include "game/core/game_manager.h"
+#include "game/core/pool_object.h"
+#include "game/scenes/level_builder.h"
+#include "game/services/services.h"
+
+namespace tidewing {
+
+using engine::GameObject;
+
+void PlaceManagers() {
+  {
+    GameObject& go = GameObject::Create("_DataManager");
+    auto& data = go.AddComponent<DataManager>();
+    data.characterTemplate = "PlayerPlane";
+    data.enemyTemplate = "EnemyPlane";
+    data.levelCameraTemplate = "LevelCamera";
+    data.inputControllerTemplate = "InputControls";
+  }
+  GameObject::Create("_GameServicesManager").AddComponent<GameServicesManager>();
+  GameObject::Create("_AdmobManager").AddComponent<AdmobManager>();
+  GameObject::Create("_GameManager").AddComponent<GameManager>();
+  GameObject::Create("_EnemyManager").AddComponent<EnemyManager>();
+  {
+    // The name matters: the level-start pause leaves this object's sources alone.
+    GameObject& go = GameObject::Create("_AudioManager");
+    for (int i = 0; i < 2; ++i) {
+      auto& channel = go.AddComponent<engine::AudioSource>();
+      channel.playOnAwake = false;
+    }
+    go.AddComponent<AudioManager>();
+  }
+  {
+    GameObject& go = GameObject::Create("_Pool");
+    go.AddComponent<engine::PoolHolder>();
+    go.AddComponent<PoolObject>();
+  }
+}
+
+}  // namespace tidewing

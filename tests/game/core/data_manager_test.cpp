@@ -1,0 +1,101 @@
+#include "game/core/data_manager.h"
+
+#include "../game_fixture.h"
+#include "game/core/script_utility.h"
+#include "game/services/services.h"
+
+namespace tidewing {
+namespace {
+
+class DataManagerTest : public testing::GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    PlaceServices();
+  }
+  void PlaceServices() {
+    engine::GameObject::Create("_GameServices").AddComponent<GameServicesManager>();
+    engine::GameObject::Create("_Admob").AddComponent<AdmobManager>();
+    engine::GameObject::Create("_Data").AddComponent<DataManager>();
+    engine->Frame();  // Start
+  }
+  void RelaunchWithServices() {
+    Relaunch();
+    PlaceServices();
+  }
+  DataManager& data() { return *DataManager::instance; }
+};
+
+TEST_F(DataManagerTest, FreshInstallDefaults) {
+  EXPECT_EQ(data().GetSelectedPlane(), "Plane_0");
+  EXPECT_EQ(data().GetPlaneCost("Plane_0"), -1);
+  EXPECT_EQ(data().GetPlaneCost("Plane_3"), 20000);
+  EXPECT_EQ(data().GetPlaneCost("NoSuchPlane"), 20000);
+  EXPECT_TRUE(data().IsLevelUnlocked(1));
+  EXPECT_FALSE(data().IsLevelUnlocked(2));
+  EXPECT_EQ(data().GetTotalCredits(), 0);
+  EXPECT_EQ(data().GetHighScore(), 0.0f);
+  EXPECT_EQ(engine::Preferences::GetInt("PlayCount", 0), 0);
+  EXPECT_FALSE(data().GetShowTutorial());
+  EXPECT_FALSE(data().needToSubmitScore);
+  EXPECT_TRUE(ScriptUtility::GetBool("AudioOn", true));
+  EXPECT_FALSE(ScriptUtility::GetBool("ShowTutorial"));
+}
+
+TEST_F(DataManagerTest, CreditsNeverGoBelowZero) {
+  data().AdjustTotalCredits(300);
+  data().AdjustTotalCredits(-500);
+  EXPECT_EQ(data().GetTotalCredits(), 0);
+}
+
+TEST_F(DataManagerTest, OnlyAStrictlyHigherScoreIsANewHighScore) {
+  data().levelScore = 30.0f;
+  data().GameOver(300);
+  auto& gs = *GameServicesManager::instance;
+  EXPECT_EQ(gs.submitCount, 1);
+  EXPECT_EQ(gs.lastSubmittedMilliseconds, 30000);
+  data().levelScore = 30.0f;  // a tie
+  data().GameOver(300);
+  EXPECT_EQ(gs.submitCount, 1);
+  EXPECT_EQ(data().GetHighScore(), 30.0f);
+  EXPECT_EQ(data().GetTotalCredits(), 600);
+}
+
+TEST_F(DataManagerTest, FullScreenAdEveryFifthRunOfALaunch) {
+  auto& ads = *AdmobManager::instance;
+  for (int run = 1; run <= 6; ++run) {
+    data().GameOver(1);
+    EXPECT_EQ(ads.interstitialCount, run >= 5 ? 1 : 0) << "run " << run;
+    EXPECT_EQ(ads.bannerShowCount, run >= 5 ? run - 1 : run) << "run " << run;
+  }
+  RelaunchWithServices();
+  auto& ads2 = *AdmobManager::instance;
+  for (int run = 1; run <= 4; ++run) data().GameOver(1);
+  EXPECT_EQ(ads2.interstitialCount, 0);  // the cadence restarts with each launch
+  EXPECT_EQ(engine::Preferences::GetInt("PlayCount", 0), 10);  // while the total keeps growing
+  EXPECT_EQ(data().GetTotalCredits(), 10);
+}
+
+TEST_F(DataManagerTest, ASecondCopyDestroysItselfAndTheFirstKeepsItsState) {
+  data().GameOver(0);
+  engine::Ref<DataManager> first = DataManager::instance;
+  engine::GameObject& copy = engine::GameObject::Create("_DataCopy");
+  copy.AddComponent<DataManager>();
+  engine::Ref<engine::GameObject> copyRef(copy);
+  engine->Frame();
+  EXPECT_FALSE(copyRef);
+  EXPECT_EQ(DataManager::instance.get(), first.get());
+  EXPECT_EQ(data().currentPlayCount, 1);
+}
+
+TEST_F(DataManagerTest, PendingSubmissionIsRetriedAtStartUp) {
+  data().levelScore = 12.5f;
+  data().GameOver(0);
+  data().NoteToSubmitScore(true);
+  RelaunchWithServices();
+  EXPECT_TRUE(data().needToSubmitScore);
+  EXPECT_EQ(GameServicesManager::instance->lastSubmittedMilliseconds, 12500);
+}
+
+}  // namespace
+}  // namespace tidewing
