@@ -15,6 +15,7 @@
 #include "engine/io/io.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "demo_render.h"
 #include "frame_stats.h"
 #include "game/game.h"
 
@@ -94,7 +95,23 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
 
   if (o.autoplay) return Refuse("--autoplay", "the autopilot has not landed yet");
-  if (!o.demo.empty()) return Refuse("--demo", "no demo scenes in this build");
+  if (!o.demo.empty()) {
+    if (o.demo != "render") {
+      std::fprintf(stderr, "tidewing: unknown demo \"%s\" (known: render)\n", o.demo.c_str());
+      return 2;
+    }
+    app::RenderDemoOptions demo;
+    if (!o.windowed.empty() && std::sscanf(o.windowed.c_str(), "%dx%d", &demo.width, &demo.height) != 2) {
+      std::fprintf(stderr, "tidewing: --windowed wants a size like 1280x720\n");
+      return 2;
+    }
+    demo.fullScreen = o.fullscreen;
+    demo.seconds = o.seconds;
+    demo.fixedDt = o.fixedDt;
+    demo.screenshot = o.screenshot;
+    if (!o.assets.empty()) engine::Resources::SetAssetFolder(o.assets);
+    return app::RunRenderDemo(demo);
+  }
 
   engine::render::WindowOptions window;
   if (!o.windowed.empty()) {
