@@ -27,6 +27,9 @@ void GameManager::StartGame(const std::string& level) {
     audio->PlaySoundEffect(SoundEffects::StartGame);
   }
   if (DataManager* data = DataManager::instance.get()) data->Reset();
+  // The old level may still be Playing while the new one loads; its last frames must not count towards the new
+  // run's score.
+  isLoadingLevel = true;
   StartRoutine(LoadingRoutine(level));
 }
 
@@ -37,7 +40,10 @@ engine::Routine GameManager::LoadingRoutine(std::string level) {
     menu->ShowGUI(GUIState::Loading);
   }
   std::shared_ptr<engine::AsyncOperation> load = Engine::Current().LoadSceneAsync(level);
-  if (!load) co_return;  // an unknown scene was logged by the engine; the current scene stays
+  if (!load) {
+    isLoadingLevel = false;
+    co_return;  // an unknown scene was logged by the engine; the current scene stays
+  }
   while (!load->isDone()) co_await engine::NextFrame();
 
   currentLevelData = nullptr;
@@ -45,6 +51,7 @@ engine::Routine GameManager::LoadingRoutine(std::string level) {
     currentLevelData = holder->GetComponent<LevelData>();
   }
   if (currentLevelData) InitLevel();
+  isLoadingLevel = false;
 
   InGameGUIManager* hud = InGameGUIManager::instance();
   if (hud) {
@@ -116,7 +123,7 @@ void GameManager::InitLevel() {
 }
 
 void GameManager::Update() {
-  if (currentGameState != GameState::Playing) return;
+  if (currentGameState != GameState::Playing || isLoadingLevel) return;
   DataManager* data = DataManager::instance.get();
   if (!data) return;
   data->SetLevelScore(data->LevelScore() + engine::Time::deltaTime());

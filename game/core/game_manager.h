@@ -24,6 +24,8 @@ class GameManager : public engine::Component {
   engine::Ref<LevelData> currentLevelData;
   engine::Ref<InGameGUIManager> inGameGUI;
   bool isCameraShaking = false;
+  // A level is being loaded: the clock waits for it to be populated.
+  bool isLoadingLevel = false;
 
   GameState CurrentGameState() const { return currentGameState; }
   void SetCurrentGameState(GameState s) { currentGameState = s; }

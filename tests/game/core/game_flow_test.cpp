@@ -1,0 +1,192 @@
+#include <cmath>
+
+#include "../game_fixture.h"
+#include "engine/audio/audio.h"
+#include "engine/ui/ui.h"
+#include "game/audio/audio_manager.h"
+#include "game/core/data_manager.h"
+#include "game/core/game_manager.h"
+#include "game/core/ingame_gui_manager.h"
+#include "game/game.h"
+#include "game/menu/menu_gui_manager.h"
+
+namespace tidewing {
+namespace {
+
+class GameFlowTest : public testing::GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    ASSERT_TRUE(Launch(*engine, {}));
+    engine->RunFrames(2);  // the menu is up and its managers awake
+    ASSERT_TRUE(GameManager::instance);
+  }
+  GameManager& gm() { return *GameManager::instance; }
+  DataManager& data() { return *DataManager::instance; }
+  // Frames until the level is populated (the background load takes a few frames).
+  void StartLevel(const char* level = "Level1") {
+    gm().StartGame(level);
+    for (int i = 0; i < 600 && !(gm().character && engine->activeScene().name() == level); ++i) {
+      engine->Frame();
+    }
+    ASSERT_EQ(engine->activeScene().name(), level);
+  }
+  static bool Active(const engine::Ref<engine::GameObject>& o) { return o && o->activeSelf(); }
+};
+
+TEST_F(GameFlowTest, HudSingletonIsAbsentInTheMenuAndFoundInALevel) {
+  EXPECT_EQ(InGameGUIManager::instance(), nullptr);
+  EXPECT_NE(MenuGUIManager::instance(), nullptr);
+  StartLevel();
+  EXPECT_NE(InGameGUIManager::instance(), nullptr);
+  EXPECT_EQ(MenuGUIManager::instance(), nullptr);
+}
+
+TEST_F(GameFlowTest, LevelStartHoldsForOneRealSecondThenShowsTheTutorial) {
+  StartLevel();
+  InGameGUIManager& hud = *InGameGUIManager::instance();
+  EXPECT_EQ(gm().CurrentGameState(), GameState::Playing);
+  EXPECT_TRUE(gm().character);
+  EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+  EXPECT_TRUE(Active(hud.popupLoading));
+  engine->RunFrames(30);  // half a second of real time: still held
+  EXPECT_TRUE(Active(hud.popupLoading));
+  EXPECT_FALSE(Active(hud.tutorialPopup));
+  engine->RunFrames(40);
+  EXPECT_FALSE(Active(hud.popupLoading));
+  EXPECT_TRUE(Active(hud.tutorialPopup));  // first run: the tutorial waits for the player
+  EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+  engine->RunFrames(60);
+  EXPECT_EQ(data().LevelScore(), 0.0f);  // the clock stands still until play starts
+  hud.StartGameFromTutorial();
+  EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+  EXPECT_TRUE(data().GetShowTutorial());
+  EXPECT_EQ(AudioManager::instance->currentMusicState, MusicState::InGame);
+  engine->RunFrames(60);
+  EXPECT_NEAR(data().LevelScore(), 1.0f, 0.02f);
+  EXPECT_EQ(hud.txtScore->text, "00:01.00");
+}
+
+TEST_F(GameFlowTest, TutorialDismissedOnceIsNeverShownAgain) {
+  data().SetShowTutorial(true);
+  StartLevel();
+  engine->RunFrames(70);
+  InGameGUIManager& hud = *InGameGUIManager::instance();
+  EXPECT_FALSE(Active(hud.tutorialPopup));
+  EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+}
+
+TEST_F(GameFlowTest, RestartKeepsScoreAndKillsAtZeroUntilPlayResumes) {
+  data().SetShowTutorial(true);
+  StartLevel();
+  engine->RunFrames(200);
+  EXPECT_GT(data().LevelScore(), 1.0f);
+  data().SetLevelEnemiesKilled(3);
+  InGameGUIManager::instance()->PauseGame();  // restart from the pause popup, while still Playing
+  InGameGUIManager::instance()->PauseGame();
+  InGameGUIManager::instance()->RestartCurrentLevel();
+  EXPECT_EQ(data().LevelScore(), 0.0f);
+  EXPECT_EQ(data().LevelEnemiesKilled(), 0);
+  for (int i = 0; i < 60; ++i) {
+    engine->Frame();
+    ASSERT_EQ(data().LevelScore(), 0.0f) << "frame " << i;  // loading and the 1 s hold count nothing
+  }
+  engine->RunFrames(60);
+  EXPECT_GT(data().LevelScore(), 0.0f);
+}
+
+TEST_F(GameFlowTest, PlayerPauseStopsTheClockAndTheSound) {
+  data().SetShowTutorial(true);
+  StartLevel();
+  engine->RunFrames(80);
+  InGameGUIManager& hud = *InGameGUIManager::instance();
+  hud.PauseGame();
+  EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+  EXPECT_TRUE(engine::AudioListener::pause());
+  EXPECT_TRUE(Active(hud.popupPausing));
+  float score = data().LevelScore();
+  engine->RunFrames(30);
+  EXPECT_EQ(data().LevelScore(), score);
+  hud.PauseGame();
+  EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+  EXPECT_FALSE(engine::AudioListener::pause());
+  EXPECT_FALSE(Active(hud.popupPausing));
+}
+
+TEST_F(GameFlowTest, LevelStartPauseLeavesTheAudioManagersChannelsAlone) {
+  data().SetShowTutorial(true);
+  StartLevel();
+  engine->RunFrames(80);
+  engine::GameObject* audioObject = engine->Find("_AudioManager");
+  ASSERT_NE(audioObject, nullptr);
+  auto channels = audioObject->GetComponents<engine::AudioSource>();
+  ASSERT_EQ(channels.size(), 2u);
+  channels[0]->clip = engine::AudioClip::Create("tone", std::vector<int16_t>(44100, 1000), 1, 44100);
+  channels[0]->Play();
+  engine::GameObject& other = engine::GameObject::Create("LevelSound");
+  auto& levelSource = other.AddComponent<engine::AudioSource>();
+  levelSource.clip = channels[0]->clip;
+  levelSource.loop = true;
+  levelSource.Play();
+  InGameGUIManager::instance()->PauseGameWhenStart();
+  EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+  EXPECT_TRUE(channels[0]->isPlaying());
+  EXPECT_TRUE(levelSource.isPaused());
+  InGameGUIManager::instance()->PauseGameWhenStart();
+  EXPECT_TRUE(levelSource.isPlaying());
+  EXPECT_NEAR(levelSource.time(), 0.0f, 0.05f);  // restarted from the beginning, not resumed
+}
+
+TEST(Credits, FormulaRoundsUpInSinglePrecision) {
+  EXPECT_EQ(InGameGUIManager::ComputeFinalCredits(12.34f, 2), 724);
+  EXPECT_EQ(InGameGUIManager::ComputeFinalCredits(0.01f, 0), 1);
+  EXPECT_EQ(InGameGUIManager::ComputeFinalCredits(60.0f, 0), 600);
+  EXPECT_EQ(InGameGUIManager::ComputeFinalCredits(0.0f, 0), 0);
+}
+
+TEST_F(GameFlowTest, GameOverBooksTheRunAndCountsTheCreditsUpExactly) {
+  data().SetShowTutorial(true);
+  StartLevel();
+  engine->RunFrames(80);
+  data().SetLevelScore(12.34f);
+  data().SetLevelEnemiesKilled(2);
+  gm().GameOver();
+  EXPECT_EQ(gm().CurrentGameState(), GameState::GameOver);
+  InGameGUIManager& hud = *InGameGUIManager::instance();
+  EXPECT_TRUE(Active(hud.popupGameOver));
+  EXPECT_TRUE(Active(hud.imgHighScore));
+  EXPECT_EQ(data().GetTotalCredits(), 724);  // booked at once; the count-up is only the display
+  EXPECT_EQ(hud.txtFinalTime->text, "00:12.34");
+  EXPECT_EQ(hud.txtFinalKilled->text, "2");
+  // The first step is shown at once, one more each frame at 60 frames per second.
+  int steps = 1;
+  std::string last = hud.txtFinalCredits->text;
+  EXPECT_EQ(last, "121 CREDITS");
+  for (int i = 0; i < 200; ++i) {
+    engine->Frame();
+    if (hud.txtFinalCredits->text != last) {
+      last = hud.txtFinalCredits->text;
+      ++steps;
+    }
+  }
+  EXPECT_EQ(last, "724 CREDITS");
+  EXPECT_EQ(steps, 30);
+  ASSERT_EQ(FinishedRuns().size(), 1u);
+  EXPECT_EQ(FinishedRuns()[0].credits, 724);
+  EXPECT_TRUE(FinishedRuns()[0].newHighScore);
+}
+
+TEST_F(GameFlowTest, ReturningToTheMenuKeepsTheState) {
+  data().SetShowTutorial(true);
+  StartLevel();
+  engine->RunFrames(80);
+  gm().GameOver();
+  InGameGUIManager::instance()->GoToMenu();
+  engine->RunFrames(2);
+  EXPECT_EQ(engine->activeScene().name(), "Menu");
+  EXPECT_EQ(gm().CurrentGameState(), GameState::GameOver);
+  EXPECT_FALSE(gm().character);
+}
+
+}  // namespace
+}  // namespace tidewing
