@@ -2,9 +2,12 @@
 // rendered off-screen at 1280 x 720 (run with SDL_VIDEODRIVER=offscreen, or under Xvfb).
 #include <benchmark/benchmark.h>
 
+
 #include "app/demo_render.h"
 #include "engine/core/core.h"
 #include "engine/render/render.h"
+
+long long AllocationCount();  // alloc_count.cpp
 
 namespace {
 
@@ -25,7 +28,9 @@ void BusyFrame(benchmark::State& state, bool withWindow) {
   engine.RegisterScene("Busy", [] { app::BuildRenderDemoScene(true); });
   engine.LoadScene("Busy");
   engine.RunFrames(30);  // warm up: uploads, bursts under way
+  long long before = AllocationCount();
   for (auto _ : state) engine.Frame();
+  long long allocations = AllocationCount() - before;
   engine::render::FrameStats st = engine::render::GetFrameStats();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = st.drawCalls;
@@ -34,6 +39,8 @@ void BusyFrame(benchmark::State& state, bool withWindow) {
   state.counters["renderers"] = st.renderersVisible;
   state.counters["particles"] = st.particlesDrawn;
   state.counters["triangles"] = static_cast<double>(st.triangles);
+  state.counters["allocsPerFrame"] =
+      state.iterations() ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : 0.0;
 }
 
 void BM_BusyFrameGL(benchmark::State& state) { BusyFrame(state, true); }

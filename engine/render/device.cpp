@@ -266,8 +266,9 @@ struct Device::Impl {
   std::vector<InstanceData> instanceData;
   std::vector<ParticleVertex> particleData;
   std::vector<ParticleBatch> particleBatches;
-  std::vector<const ParticleSystem*> systemScratch;
+  std::vector<std::pair<const ParticleSystem*, int>> systemScratch;  // with the registry index: a total order
   uint64_t passCounter = 0;
+  int overlayWidth = 0, overlayHeight = 0;
 
   // Current GL state (avoids redundant calls).
   GLuint boundProgram = 0;
@@ -298,6 +299,7 @@ struct Device::Impl {
   void DrawItems(std::vector<DrawItem>& items, RenderSystem& rs);
   void DrawParticles(RenderSystem& rs, const Camera& cam, bool additive);
   void DrawList(const DrawList2D& list, int w, int h);
+  void DrawListAndForgetState(RenderSystem& system, int w, int h);
   void BindInstanceAttributes(GLintptr offset);
 };
 
@@ -905,17 +907,20 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
   const auto& systems = rs.particleSystems();
   const uint32_t mask = cam.cullingMask;
   systemScratch.clear();
-  for (const ParticleSystem* ps : systems) {
+  for (size_t i = 0; i < systems.size(); ++i) {
+    const ParticleSystem* ps = systems[i];
     if (!ps->material || ps->particles().empty()) continue;
     if (!(mask & (1u << (ps->gameObject().layer & 31)))) continue;
     if ((ps->material->renderQueue() == RenderQueue::Additive) != additive) continue;
-    systemScratch.push_back(ps);
+    systemScratch.emplace_back(ps, static_cast<int>(i));
   }
-  std::stable_sort(systemScratch.begin(), systemScratch.end(), [](const ParticleSystem* a, const ParticleSystem* b) {
-    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-    return a->material->id() < b->material->id();
+  std::sort(systemScratch.begin(), systemScratch.end(), [](const auto& a, const auto& b) {
+    if (a.first->sortingOrder != b.first->sortingOrder) return a.first->sortingOrder < b.first->sortingOrder;
+    if (a.first->material->id() != b.first->material->id()) return a.first->material->id() < b.first->material->id();
+    return a.second < b.second;
   });
-  for (const ParticleSystem* ps : systemScratch) {
+  for (const auto& entry : systemScratch) {
+    const ParticleSystem* ps = entry.first;
     const Material* mat = ps->material.get();
     if (particleBatches.empty() || particleBatches.back().material != mat) {
       particleBatches.push_back({mat, static_cast<uint32_t>(particleData.size() / 4), 0, ps->gameObject().layer});
@@ -1081,6 +1086,10 @@ void Device::Impl::RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh) {
 
 void Device::Impl::DrawList(const DrawList2D& list, int w, int h) {
   if (!ui.id || list.empty()) return;
+  // An overlay's own back end may have changed any state: forget what we know.
+  boundProgram = 0;
+  blendState = depthWrite = cullState = -1;
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glViewport(0, 0, w, h);
   glDisable(GL_DEPTH_TEST);
   SetCull(false);
@@ -1111,6 +1120,15 @@ void Device::Impl::DrawList(const DrawList2D& list, int w, int h) {
   glBindVertexArray(0);
 }
 
+void Device::Impl::DrawListAndForgetState(RenderSystem& system, int w, int h) {
+  overlayWidth = w;
+  overlayHeight = h;
+  system.RunOverlays(w, h, true, [](void* self, DrawList2D& list) {
+    auto* im = static_cast<Impl*>(self);
+    im->DrawList(list, im->overlayWidth, im->overlayHeight);
+  }, this);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 
 void Device::RenderFrame(RenderSystem& system) {
@@ -1137,12 +1155,7 @@ void Device::RenderFrame(RenderSystem& system) {
 
   for (Camera* cam : system.SortedCameras()) im.RenderCamera(*cam, system, rw, rh);
 
-  system.RunOverlays(rw, rh, true, [&](DrawList2D& list) {
-    im.DrawList(list, rw, rh);
-    // A back end may have changed any state: forget what we know.
-    im.boundProgram = 0;
-    im.blendState = im.depthWrite = im.cullState = -1;
-  });
+  im.DrawListAndForgetState(system, rw, rh);
   // Overlay back ends may have bound their own frame buffer or program.
   im.boundProgram = 0;
   im.blendState = im.depthWrite = im.cullState = -1;

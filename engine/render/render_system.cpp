@@ -42,7 +42,8 @@ void RenderSystem::Remove(ParticleSystem* p) { RemoveItem(particles_, p); }
 const std::vector<Camera*>& RenderSystem::SortedCameras() {
   // Depth may change at any time; the sort is cheap for the handful of cameras a scene has.
   sortedCameras_ = cameras_;
-  std::stable_sort(sortedCameras_.begin(), sortedCameras_.end(), [](const Camera* a, const Camera* b) {
+  // order_ is unique, so a plain sort (which needs no scratch memory) is stable enough.
+  std::sort(sortedCameras_.begin(), sortedCameras_.end(), [](const Camera* a, const Camera* b) {
     if (a->depth != b->depth) return a->depth < b->depth;
     return a->order_ < b->order_;
   });
@@ -76,7 +77,7 @@ void RenderSystem::Render() {
   if (device_) {
     device_->RenderFrame(*this);
   } else {
-    RunOverlays(Screen::width(), Screen::height(), false, nullptr);
+    RunOverlays(Screen::width(), Screen::height(), false, nullptr, nullptr);
   }
 }
 
@@ -103,7 +104,7 @@ void RenderSystem::RemoveOverlay(OverlayId id) {
                   overlays_.end());
 }
 
-void RenderSystem::RunOverlays(int width, int height, bool hasGL, const std::function<void(DrawList2D&)>& flush) {
+void RenderSystem::RunOverlays(int width, int height, bool hasGL, FlushFn flush, void* context) {
   // By index and by id: a callback may add or remove overlays.
   for (size_t i = 0; i < overlays_.size(); ++i) {
     OverlayId id = overlays_[i].id;
@@ -111,7 +112,7 @@ void RenderSystem::RunOverlays(int width, int height, bool hasGL, const std::fun
     drawList_.Clear();
     OverlayContext ctx{drawList_, width, height, hasGL};
     if (*draw) (*draw)(ctx);
-    if (flush && !drawList_.empty()) flush(drawList_);
+    if (flush && !drawList_.empty()) flush(context, drawList_);
     if (i >= overlays_.size() || overlays_[i].id != id) {
       auto it = std::find_if(overlays_.begin(), overlays_.end(), [id](const Overlay& o) { return o.id == id; });
       i = it == overlays_.end() ? i - 1 : static_cast<size_t>(it - overlays_.begin());

@@ -79,8 +79,9 @@ class RenderSystem : public Subsystem {
   // Overlays.
   OverlayId AddOverlay(int order, std::function<void(OverlayContext&)> draw);
   void RemoveOverlay(OverlayId id);
-  // Runs every overlay in order; `flush` draws the list after each one (null when headless).
-  void RunOverlays(int width, int height, bool hasGL, const std::function<void(DrawList2D&)>& flush);
+  // Runs every overlay in order; `flush(context, list)` draws the list after each one (null when headless).
+  using FlushFn = void (*)(void* context, DrawList2D& list);
+  void RunOverlays(int width, int height, bool hasGL, FlushFn flush, void* context);
 
   // Captures.
   void RequestCapture(std::filesystem::path file);

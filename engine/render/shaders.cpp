@@ -149,7 +149,9 @@ void main() {
   vec3 sun = u_lightCount > 0 ? u_lightColor[0] : vec3(1.0);
   float amp = max(u_wave.z * scale * 0.45, 1e-3);
   float crest = clamp(wave.x / amp * 0.5 + 0.5, 0.0, 1.0);
-  vec3 water = mix(u_color.rgb, u_shallow.rgb, crest * 0.55 + 0.15 * r1);
+  // Slow, wide patches of lighter and darker water break up the regular swell pattern.
+  float patches = Noise(p * (0.015 / scale) + drift * 0.02) * 0.6 + Noise(p * (0.045 / scale)) * 0.4;
+  vec3 water = mix(u_color.rgb, u_shallow.rgb, crest * 0.45 + 0.12 * r1 + (patches - 0.5) * 0.5);
   float diffuse = max(dot(n, l), 0.0);
   vec3 col = water * (u_ambient + sun * (0.35 + 0.65 * diffuse));
   float fresnel = pow(1.0 - max(dot(n, v), 0.0), 4.0);
