@@ -78,8 +78,9 @@ std::shared_ptr<Material> ParticleMaterial(const char* shader, const char* textu
   return m;
 }
 
-GameObject& MeshObject(const std::string& name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material,
-                       Vector3 position, Vector3 scale, Vector3 euler = Vector3(0.0f)) {
+GameObject& MeshObject(const std::string& name, std::shared_ptr<Mesh> mesh,
+                       std::shared_ptr<Material> material, Vector3 position, Vector3 scale,
+                       Vector3 euler = Vector3(0.0f)) {
   GameObject& go = GameObject::Create(name);
   go.transform().SetPosition(position);
   go.transform().SetLocalScale(scale);
@@ -104,7 +105,8 @@ void BuildIsland(const Shared& s, int kind, Vector3 at, float size, int building
     Vector3 p = at + Vector3(std::cos(a) * r, 0.0f, std::sin(a) * r);
     p.y = top;
     float h = 2.5f + static_cast<float>((i * 7) % 5);
-    MeshObject("Building", s.building[i % 3], s.buildingMat, p, Vector3(2.6f, h, 2.6f), Vector3(0, i * 23.0f, 0));
+    MeshObject("Building", s.building[i % 3], s.buildingMat, p, Vector3(2.6f, h, 2.6f),
+               Vector3(0, i * 23.0f, 0));
   }
 }
 
@@ -144,9 +146,9 @@ GameObject& BuildEffect(const Shared& s, Vector3 at, uint32_t seed) {
   smoke.startRotation = {0.0f, 360.0f};
   smoke.gravityModifier = -0.08f;
   smoke.sizeOverLifetime = engine::Curve(0.8f, 2.2f);
-  smoke.colorOverLifetime = engine::Gradient(
-      {{0.0f, Color(0.5f, 0.45f, 0.4f, 0.0f)}, {0.2f, Color(0.45f, 0.42f, 0.4f, 0.7f)},
-       {1.0f, Color(0.3f, 0.3f, 0.3f, 0.0f)}});
+  smoke.colorOverLifetime = engine::Gradient({{0.0f, Color(0.5f, 0.45f, 0.4f, 0.0f)},
+                                              {0.2f, Color(0.45f, 0.42f, 0.4f, 0.7f)},
+                                              {1.0f, Color(0.3f, 0.3f, 0.3f, 0.0f)}});
 
   GameObject& sparkGo = GameObject::Create("Sparks");
   sparkGo.transform().SetParent(&root.transform(), false);
@@ -230,7 +232,8 @@ void BuildRenderDemoScene(bool busy) {
       float a = i * 0.785f;
       MeshObject("Turret", s.turret, s.rockMat, Vector3(std::cos(a) * 9.0f, 1.2f, 8.0f + std::sin(a) * 9.0f),
                  Vector3(1.8f), Vector3(0, i * 45.0f, 0));
-      MeshObject("Rock", s.rock, s.rockMat, Vector3(std::cos(a) * 80.0f, -0.3f, std::sin(a) * 70.0f), Vector3(2.0f));
+      MeshObject("Rock", s.rock, s.rockMat, Vector3(std::cos(a) * 80.0f, -0.3f, std::sin(a) * 70.0f),
+                 Vector3(2.0f));
     }
     for (int i = 0; i < 200; ++i) {
       float a = i * 0.731f, r = 10.0f + (i % 17) * 4.0f;
@@ -252,7 +255,8 @@ void BuildRenderDemoScene(bool busy) {
   GameObject& camGo = GameObject::Create("Main Camera");
   camGo.tag = "MainCamera";
   camGo.transform().SetEulerAngles(Vector3(50.0f, 0.0f, 0.0f));
-  camGo.transform().SetPosition(Vector3(0.0f, 0.0f, 6.0f) - camGo.transform().forward() * (busy ? 95.0f : 62.0f));
+  camGo.transform().SetPosition(Vector3(0.0f, 0.0f, 6.0f) -
+                                camGo.transform().forward() * (busy ? 95.0f : 62.0f));
   auto& cam = camGo.AddComponent<engine::Camera>();
   cam.fieldOfView = 50.0f;
   cam.farClipPlane = 600.0f;
@@ -287,9 +291,10 @@ int RunRenderDemo(const RenderDemoOptions& options) {
     if (last) break;
   }
   engine::render::FrameStats st = engine::render::GetFrameStats();
-  std::printf("render demo: %lld frames, last frame %d draw calls (%d mesh batches, %d particle, %d 2D), "
-              "%lld triangles, %d particles\n",
-              st.frames, st.drawCalls, st.batches3D, st.particleDraws, st.uiDraws, st.triangles, st.particlesDrawn);
+  std::printf(
+      "render demo: %lld frames, last frame %d draw calls (%d mesh batches, %d particle, %d 2D), "
+      "%lld triangles, %d particles\n",
+      st.frames, st.drawCalls, st.batches3D, st.particleDraws, st.uiDraws, st.triangles, st.particlesDrawn);
   return 0;
 }
 

@@ -2,7 +2,6 @@
 // rendered off-screen at 1280 x 720 (run with SDL_VIDEODRIVER=offscreen, or under Xvfb).
 #include <benchmark/benchmark.h>
 
-
 #include "app/demo_render.h"
 #include "engine/core/core.h"
 #include "engine/render/render.h"
@@ -32,7 +31,8 @@ void BusyFrame(benchmark::State& state, bool withWindow) {
   for (auto _ : state) engine.Frame();
   long long allocations = AllocationCount() - before;
   engine::render::FrameStats st = engine::render::GetFrameStats();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["drawCalls"] = st.drawCalls;
   state.counters["meshBatches"] = st.batches3D;
   state.counters["particleDraws"] = st.particleDraws;
@@ -43,9 +43,13 @@ void BusyFrame(benchmark::State& state, bool withWindow) {
       state.iterations() ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : 0.0;
 }
 
-void BM_BusyFrameGL(benchmark::State& state) { BusyFrame(state, true); }
+void BM_BusyFrameGL(benchmark::State& state) {
+  BusyFrame(state, true);
+}
 // The same frame headless: simulation and particles only, no GL.
-void BM_BusyFrameHeadless(benchmark::State& state) { BusyFrame(state, false); }
+void BM_BusyFrameHeadless(benchmark::State& state) {
+  BusyFrame(state, false);
+}
 
 BENCHMARK(BM_BusyFrameGL)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BusyFrameHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();

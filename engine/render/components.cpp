@@ -9,8 +9,8 @@
 
 namespace engine {
 
-using render::GetRenderSystem;
 using render::FindRenderSystem;
+using render::GetRenderSystem;
 
 namespace {
 // Converts between the engine's view frame (+Z forward) and GL's eye frame (-Z forward).
@@ -73,7 +73,9 @@ Matrix4 Camera::projectionMatrix() const {
   return p * kFlipZ;
 }
 
-Matrix4 Camera::viewProjectionMatrix() const { return projectionMatrix() * worldToCameraMatrix(); }
+Matrix4 Camera::viewProjectionMatrix() const {
+  return projectionMatrix() * worldToCameraMatrix();
+}
 
 Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
   Vector4 clip = viewProjectionMatrix() * Vector4(world, 1.0f);
@@ -123,13 +125,16 @@ render::Ray Camera::ViewportPointToRay(const Vector2& viewport) const {
 
 render::Ray Camera::ScreenPointToRay(const Vector2& screen) const {
   Vector4 r = pixelRect();
-  return ViewportPointToRay(Vector2(r.z > 0 ? (screen.x - r.x) / r.z : 0.5f, r.w > 0 ? (screen.y - r.y) / r.w : 0.5f));
+  return ViewportPointToRay(
+      Vector2(r.z > 0 ? (screen.x - r.x) / r.z : 0.5f, r.w > 0 ? (screen.y - r.y) / r.w : 0.5f));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Light, MeshFilter, Renderer
 
-Vector3 Light::direction() const { return transform().forward(); }
+Vector3 Light::direction() const {
+  return transform().forward();
+}
 void Light::OnEnable() {
   if (auto* rs = GetRenderSystem()) rs->Add(this);
 }
@@ -159,7 +164,9 @@ void Renderer::OnDisable() {
   if (auto* rs = FindRenderSystem()) rs->Remove(this);
 }
 
-render::Bounds Renderer::bounds() const { return render::Bounds(transform().position(), Vector3(0.0f)); }
+render::Bounds Renderer::bounds() const {
+  return render::Bounds(transform().position(), Vector3(0.0f));
+}
 
 namespace {
 render::Bounds TransformBounds(const render::Bounds& b, const Matrix4& m) {
@@ -290,8 +297,12 @@ std::shared_ptr<Texture> ScreenCapture::CaptureScreenshotAsTexture() {
   return rs->ReadFrame();
 }
 
-void ScreenCapture::SetFolder(std::filesystem::path folder) { render::detail::Screen().captureFolder = std::move(folder); }
-const std::filesystem::path& ScreenCapture::folder() { return render::detail::Screen().captureFolder; }
+void ScreenCapture::SetFolder(std::filesystem::path folder) {
+  render::detail::Screen().captureFolder = std::move(folder);
+}
+const std::filesystem::path& ScreenCapture::folder() {
+  return render::detail::Screen().captureFolder;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // render:: plumbing
@@ -348,14 +359,17 @@ bool IsGLES() {
   return rs && rs->device() && rs->device()->gles();
 }
 
-const char* GlslVersionLine() { return IsGLES() ? "#version 300 es" : "#version 330 core"; }
+const char* GlslVersionLine() {
+  return IsGLES() ? "#version 300 es" : "#version 330 core";
+}
 
 void RegisterResourceLoaders() {
   static std::once_flag once;
   std::call_once(once, [] {
     Resources::RegisterLoader<Texture>({".png", ".jpg", ".tga"},
                                        [](const std::filesystem::path& p) { return Texture::LoadFile(p); });
-    Resources::RegisterLoader<Mesh>({".obj"}, [](const std::filesystem::path& p) { return Mesh::LoadObj(p); });
+    Resources::RegisterLoader<Mesh>({".obj"},
+                                    [](const std::filesystem::path& p) { return Mesh::LoadObj(p); });
   });
 }
 

@@ -2,8 +2,8 @@
 // instanced batches, particle batches, the 2D lists, the scaled final blit and frame read-back.
 #include "engine/render/device.h"
 
-#include <epoxy/gl.h>
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,8 @@ namespace engine::render {
 using detail::ShaderKind;
 
 // ---------------------------------------------------------------------------------------------------------------
-// Release queue: GPU copies die with their Mesh/Texture on any thread; the device frees them on the main thread.
+// Release queue: GPU copies die with their Mesh/Texture on any thread; the device frees them on the main
+// thread.
 
 namespace {
 struct ReleaseQueue {
@@ -57,7 +58,8 @@ namespace {
 struct Program {
   GLuint id = 0;
   GLint viewProj = -1, texST = -1, mainTex = -1, color = -1, ambient = -1, lightCount = -1, lightDir = -1,
-        lightColor = -1, cameraPos = -1, time = -1, wave = -1, shallow = -1, foam = -1, spec = -1, screen = -1;
+        lightColor = -1, cameraPos = -1, time = -1, wave = -1, shallow = -1, foam = -1, spec = -1,
+        screen = -1;
   uint64_t passStamp = 0;  // the camera pass whose frame uniforms are set
 };
 
@@ -121,7 +123,9 @@ struct Plane {
   Vector4 p;
 };
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(math::Clamp01(v) * 255.0f)); }
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(std::lround(math::Clamp01(v) * 255.0f));
+}
 
 bool SphereVisible(const Plane (&planes)[6], const Vector3& c, float r) {
   for (const Plane& pl : planes) {
@@ -151,8 +155,8 @@ GLuint Compile(GLenum type, const std::string& src, const char* what) {
   if (!ok) {
     char log[4096];
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::Error("render: {} {} shader does not compile: {}", what, type == GL_VERTEX_SHADER ? "vertex" : "fragment",
-               log);
+    Log::Error("render: {} {} shader does not compile: {}", what,
+               type == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
     glDeleteShader(s);
     return 0;
   }
@@ -215,7 +219,8 @@ struct StreamBuffer {
       capacity = std::max<GLsizeiptr>(need, capacity * 2);
       glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);
     } else {
-      glBufferData(target, capacity, nullptr, GL_STREAM_DRAW);  // orphan: no stall on the previous frame's draws
+      glBufferData(target, capacity, nullptr,
+                   GL_STREAM_DRAW);  // orphan: no stall on the previous frame's draws
     }
     if (bytes) glBufferSubData(target, 0, need, data);
   }
@@ -350,7 +355,8 @@ std::unique_ptr<Device> Device::Create(const WindowOptions& options) {
   SDL_GLContext ctx = SDL_GL_CreateContext(window);
   if (!ctx) {
     SDL_DestroyWindow(window);
-    return fail(options.gles ? "cannot create an OpenGL ES 3.0 context" : "cannot create an OpenGL 3.3 core context");
+    return fail(options.gles ? "cannot create an OpenGL ES 3.0 context"
+                             : "cannot create an OpenGL 3.3 core context");
   }
   SDL_GL_MakeCurrent(window, ctx);
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
@@ -382,11 +388,13 @@ std::unique_ptr<Device> Device::Create(const WindowOptions& options) {
   Log::Info("render: {} on {}", version ? version : "?", renderer ? renderer : "?");
 
   // Programs.
-  static const char* kNames[] = {"Unlit/Texture", "Unlit/Color", "Unlit/Transparent", "Lit",
-                                 "Particles/Alpha Blended", "Particles/Additive", "Ocean"};
+  static const char* kNames[] = {
+      "Unlit/Texture",      "Unlit/Color", "Unlit/Transparent", "Lit", "Particles/Alpha Blended",
+      "Particles/Additive", "Ocean"};
   for (int k = 0; k < static_cast<int>(ShaderKind::Count); ++k) {
     auto kind = static_cast<ShaderKind>(k);
-    im.programs[k] = Link(detail::MeshVertexSource(kind, im.gles), detail::MeshFragmentSource(kind, im.gles), kNames[k]);
+    im.programs[k] =
+        Link(detail::MeshVertexSource(kind, im.gles), detail::MeshFragmentSource(kind, im.gles), kNames[k]);
   }
   im.ui = Link(detail::UiVertexSource(im.gles), detail::UiFragmentSource(im.gles), "2D");
 
@@ -498,9 +506,15 @@ void Device::SetFullScreen(bool fullScreen) {
   impl_->fullScreen = fullScreen;
 }
 
-bool Device::fullScreen() const { return impl_->fullScreen; }
-void* Device::window() const { return impl_->window; }
-void* Device::context() const { return impl_->context; }
+bool Device::fullScreen() const {
+  return impl_->fullScreen;
+}
+void* Device::window() const {
+  return impl_->window;
+}
+void* Device::context() const {
+  return impl_->context;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Resources
@@ -555,7 +569,8 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
   size_t indexCount = tris.size() - tris.size() % 3;
   for (size_t i = 0; i < indexCount; ++i) {
     if (tris[i] < 0 || static_cast<size_t>(tris[i]) >= n) {
-      Log::Error("render: mesh '{}' has index {} out of range ({} vertices); not drawn", mesh.name, tris[i], n);
+      Log::Error("render: mesh '{}' has index {} out of range ({} vertices); not drawn", mesh.name, tris[i],
+                 n);
       return nullptr;
     }
   }
@@ -682,7 +697,9 @@ GLuint Device::Impl::Prepare(const Texture* tex) {
     g.filter = tex->filterMode;
     g.wrap = tex->wrapMode;
     GLint mag = tex->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    GLint min = !g.mips ? mag : (tex->filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+    GLint min = !g.mips ? mag
+                        : (tex->filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
+                                                                    : GL_LINEAR_MIPMAP_NEAREST);
     GLint wrap = tex->wrapMode == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
@@ -692,7 +709,9 @@ GLuint Device::Impl::Prepare(const Texture* tex) {
     // Sampling settings changed without new pixels.
     glBindTexture(GL_TEXTURE_2D, g.name);
     GLint mag = tex->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    GLint min = !g.mips ? mag : (tex->filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+    GLint min = !g.mips ? mag
+                        : (tex->filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
+                                                                    : GL_LINEAR_MIPMAP_NEAREST);
     GLint wrap = tex->wrapMode == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
@@ -844,7 +863,9 @@ void Device::Impl::BindInstanceAttributes(GLintptr offset) {
 }
 
 namespace {
-bool ShaderCullsBackFaces(ShaderKind k) { return k != ShaderKind::ParticleAlpha && k != ShaderKind::ParticleAdditive; }
+bool ShaderCullsBackFaces(ShaderKind k) {
+  return k != ShaderKind::ParticleAlpha && k != ShaderKind::ParticleAdditive;
+}
 }  // namespace
 
 void Device::Impl::DrawItems(std::vector<DrawItem>& items, RenderSystem& rs) {
@@ -916,14 +937,16 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
   }
   std::sort(systemScratch.begin(), systemScratch.end(), [](const auto& a, const auto& b) {
     if (a.first->sortingOrder != b.first->sortingOrder) return a.first->sortingOrder < b.first->sortingOrder;
-    if (a.first->material->id() != b.first->material->id()) return a.first->material->id() < b.first->material->id();
+    if (a.first->material->id() != b.first->material->id())
+      return a.first->material->id() < b.first->material->id();
     return a.second < b.second;
   });
   for (const auto& entry : systemScratch) {
     const ParticleSystem* ps = entry.first;
     const Material* mat = ps->material.get();
     if (particleBatches.empty() || particleBatches.back().material != mat) {
-      particleBatches.push_back({mat, static_cast<uint32_t>(particleData.size() / 4), 0, ps->gameObject().layer});
+      particleBatches.push_back(
+          {mat, static_cast<uint32_t>(particleData.size() / 4), 0, ps->gameObject().layer});
     }
     const bool local = ps->simulationSpace == ParticleSpace::Local;
     const Matrix4 toWorld = local ? ps->transform().localToWorldMatrix() : Matrix4(1.0f);
@@ -1051,13 +1074,20 @@ void Device::Impl::RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh) {
     for (int i = 0; i < 3; ++i) {
       for (int j = 0; j < 3; ++j) e[i] += std::fabs(model[j][i]) * lb.extents[j];
     }
-    if (mat->shader()->index() == static_cast<int>(ShaderKind::Ocean)) e.y += 2.0f;  // waves rise above the grid
+    if (mat->shader()->index() == static_cast<int>(ShaderKind::Ocean))
+      e.y += 2.0f;  // waves rise above the grid
     if (!SphereVisible(planes, c, glm::length(e))) continue;
     DrawItem item{mat, mesh, model, glm::dot(c - cameraPos, cameraForward), mr->sortingOrder, go.layer};
     switch (mat->renderQueue()) {
-      case RenderQueue::Opaque: opaque.push_back(item); break;
-      case RenderQueue::Transparent: transparent.push_back(item); break;
-      case RenderQueue::Additive: additive.push_back(item); break;
+      case RenderQueue::Opaque:
+        opaque.push_back(item);
+        break;
+      case RenderQueue::Transparent:
+        transparent.push_back(item);
+        break;
+      case RenderQueue::Additive:
+        additive.push_back(item);
+        break;
     }
     stats->renderersVisible++;
   }
@@ -1123,10 +1153,13 @@ void Device::Impl::DrawList(const DrawList2D& list, int w, int h) {
 void Device::Impl::DrawListAndForgetState(RenderSystem& system, int w, int h) {
   overlayWidth = w;
   overlayHeight = h;
-  system.RunOverlays(w, h, true, [](void* self, DrawList2D& list) {
-    auto* im = static_cast<Impl*>(self);
-    im->DrawList(list, im->overlayWidth, im->overlayHeight);
-  }, this);
+  system.RunOverlays(
+      w, h, true,
+      [](void* self, DrawList2D& list) {
+        auto* im = static_cast<Impl*>(self);
+        im->DrawList(list, im->overlayWidth, im->overlayHeight);
+      },
+      this);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

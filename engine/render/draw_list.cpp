@@ -3,8 +3,9 @@
 
 namespace engine::render {
 
-void DrawList2D::AddTriangles(const std::shared_ptr<Texture>& texture, const Vertex2D* vertices, size_t vertexCount,
-                              const uint32_t* indices, size_t indexCount, ScissorRect scissor) {
+void DrawList2D::AddTriangles(const std::shared_ptr<Texture>& texture, const Vertex2D* vertices,
+                              size_t vertexCount, const uint32_t* indices, size_t indexCount,
+                              ScissorRect scissor) {
   if (!vertices || !indices || vertexCount == 0 || indexCount == 0) return;
   if (indexCount % 3 != 0) {
     Log::Error("DrawList2D: {} indices do not make whole triangles", indexCount);

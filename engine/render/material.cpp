@@ -24,7 +24,8 @@ const std::vector<std::shared_ptr<Shader>>& Library() {
     };
     add(ShaderKind::UnlitTexture, "Unlit/Texture", RenderQueue::Opaque, "_Color", {{"_Color", white}});
     add(ShaderKind::UnlitColor, "Unlit/Color", RenderQueue::Opaque, "_Color", {{"_Color", white}});
-    add(ShaderKind::UnlitTransparent, "Unlit/Transparent", RenderQueue::Transparent, "_Color", {{"_Color", white}});
+    add(ShaderKind::UnlitTransparent, "Unlit/Transparent", RenderQueue::Transparent, "_Color",
+        {{"_Color", white}});
     add(ShaderKind::Lit, "Lit", RenderQueue::Opaque, "_Color", {{"_Color", white}});
     add(ShaderKind::Lit, "Lit/Diffuse", RenderQueue::Opaque, "_Color", {{"_Color", white}});
     add(ShaderKind::ParticleAlpha, "Particles/Alpha Blended", RenderQueue::Transparent, "_TintColor",
@@ -111,9 +112,16 @@ Material::Material(std::shared_ptr<Shader> shader) : shader_(std::move(shader)),
 }
 
 Material::Material(const Material& other)
-    : name(other.name), shader_(other.shader_), colors_(other.colors_), floats_(other.floats_),
-      textures_(other.textures_), mainTexture_(other.mainTexture_), offset_(other.offset_), scale_(other.scale_),
-      queue_(other.queue_), id_(gNextMaterialId++) {}
+    : name(other.name),
+      shader_(other.shader_),
+      colors_(other.colors_),
+      floats_(other.floats_),
+      textures_(other.textures_),
+      mainTexture_(other.mainTexture_),
+      offset_(other.offset_),
+      scale_(other.scale_),
+      queue_(other.queue_),
+      id_(gNextMaterialId++) {}
 
 std::shared_ptr<Material> Material::Create(std::string_view shaderName) {
   return std::make_shared<Material>(shaderName);
@@ -149,8 +157,12 @@ void Material::CopyPropertiesFromMaterial(const Material& other) {
   ApplyShaderDefaults();
 }
 
-Color Material::color() const { return GetColor(shader_->mainColorProperty()); }
-void Material::SetColor(const Color& c) { SetColor(shader_->mainColorProperty(), c); }
+Color Material::color() const {
+  return GetColor(shader_->mainColorProperty());
+}
+void Material::SetColor(const Color& c) {
+  SetColor(shader_->mainColorProperty(), c);
+}
 
 bool Material::HasProperty(std::string_view n) const {
   return n == "_MainTex" || FindProp(colors_, n) || FindProp(floats_, n) || FindProp(textures_, n);
@@ -160,13 +172,17 @@ Color Material::GetColor(std::string_view n) const {
   const Color* c = FindProp(colors_, n);
   return c ? *c : Color(0.0f);
 }
-void Material::SetColor(std::string_view n, const Color& c) { SetProp(colors_, n, c); }
+void Material::SetColor(std::string_view n, const Color& c) {
+  SetProp(colors_, n, c);
+}
 
 float Material::GetFloat(std::string_view n) const {
   const float* f = FindProp(floats_, n);
   return f ? *f : 0.0f;
 }
-void Material::SetFloat(std::string_view n, float v) { SetProp(floats_, n, v); }
+void Material::SetFloat(std::string_view n, float v) {
+  SetProp(floats_, n, v);
+}
 
 std::shared_ptr<Texture> Material::GetTexture(std::string_view n) const {
   if (n == "_MainTex") return mainTexture_;

@@ -15,21 +15,33 @@ namespace {
 std::atomic<uint64_t> gNextMeshId{1};
 
 // Appends triangle a, b, c ordered so that its front (clockwise) face looks along `outward`.
-void AddTri(std::vector<int>& tris, const std::vector<Vector3>& v, int a, int b, int c, const Vector3& outward) {
+void AddTri(std::vector<int>& tris, const std::vector<Vector3>& v, int a, int b, int c,
+            const Vector3& outward) {
   Vector3 n = glm::cross(v[b] - v[a], v[c] - v[a]);
   if (glm::dot(n, outward) < 0.0f) std::swap(b, c);
   tris.insert(tris.end(), {a, b, c});
 }
 }  // namespace
 
-uint64_t Mesh::NextId() { return gNextMeshId++; }
+uint64_t Mesh::NextId() {
+  return gNextMeshId++;
+}
 
 Mesh::Mesh(const Mesh& other)
-    : name(other.name), bounds(other.bounds), vertices_(other.vertices_), normals_(other.normals_),
-      tangents_(other.tangents_), uv_(other.uv_), colors_(other.colors_), triangles_(other.triangles_),
-      dynamic_(other.dynamic_), id_(NextId()) {}
+    : name(other.name),
+      bounds(other.bounds),
+      vertices_(other.vertices_),
+      normals_(other.normals_),
+      tangents_(other.tangents_),
+      uv_(other.uv_),
+      colors_(other.colors_),
+      triangles_(other.triangles_),
+      dynamic_(other.dynamic_),
+      id_(NextId()) {}
 
-Mesh::~Mesh() { render::detail::ReleaseGpuMesh(gpuSlot_, gpuGeneration_); }
+Mesh::~Mesh() {
+  render::detail::ReleaseGpuMesh(gpuSlot_, gpuGeneration_);
+}
 
 void Mesh::SetVertices(std::vector<Vector3> v) {
   vertices_ = std::move(v);
@@ -334,11 +346,13 @@ std::shared_ptr<Mesh> Mesh::ParseObj(std::string_view text, std::string_view nam
       while (SkipSpace(line)) {
         ObjKey k{-1, -1, -1};
         int raw = 0;
-        if (!ReadInt(line, raw) || (k.v = ResolveIndex(raw, pos.size())) < 0) return fail("bad face vertex index");
+        if (!ReadInt(line, raw) || (k.v = ResolveIndex(raw, pos.size())) < 0)
+          return fail("bad face vertex index");
         if (!line.empty() && line[0] == '/') {
           line.remove_prefix(1);
           if (!line.empty() && line[0] != '/') {
-            if (!ReadInt(line, raw) || (k.vt = ResolveIndex(raw, tex.size())) < 0) return fail("bad face uv index");
+            if (!ReadInt(line, raw) || (k.vt = ResolveIndex(raw, tex.size())) < 0)
+              return fail("bad face uv index");
           }
           if (!line.empty() && line[0] == '/') {
             line.remove_prefix(1);
@@ -361,7 +375,8 @@ std::shared_ptr<Mesh> Mesh::ParseObj(std::string_view text, std::string_view nam
       }
       if (corners.size() < 3) return fail("a face needs three corners");
       // Polygons as fans; the file's corner order (clockwise front faces) is kept.
-      for (size_t i = 1; i + 1 < corners.size(); ++i) tris.insert(tris.end(), {corners[0], corners[i], corners[i + 1]});
+      for (size_t i = 1; i + 1 < corners.size(); ++i)
+        tris.insert(tris.end(), {corners[0], corners[i], corners[i + 1]});
     }
     // o, g, s, usemtl, mtllib: one mesh, one material; ignored.
   }

@@ -55,7 +55,9 @@ void ParticleSystem::Seed() {
   seeded_ = true;
 }
 
-void ParticleSystem::Awake() { Seed(); }
+void ParticleSystem::Awake() {
+  Seed();
+}
 
 void ParticleSystem::OnEnable() {
   if (auto* rs = render::GetRenderSystem()) rs->Add(this);
@@ -122,7 +124,8 @@ void ParticleSystem::EmitOne() {
   Particle p;
   Vector3 pos(0.0f), dir(0.0f, 0.0f, 1.0f);
   auto randomDirection = [&] {
-    float z = Rand01() * 2.0f - 1.0f, a = Rand01() * 2.0f * math::kPi, r = std::sqrt(std::max(0.0f, 1 - z * z));
+    float z = Rand01() * 2.0f - 1.0f, a = Rand01() * 2.0f * math::kPi,
+          r = std::sqrt(std::max(0.0f, 1 - z * z));
     return Vector3(r * std::cos(a), r * std::sin(a), z);
   };
   switch (shape) {

@@ -1,19 +1,24 @@
-// engine/render: window and GL context, textures, meshes, shaders and materials, cameras, lights, mesh renderers,
-// particles, the screen with render scale and capture, and a 2D draw list for the UI. Works as data when headless.
+// engine/render: window and GL context, textures, meshes, shaders and materials, cameras, lights, mesh
+// renderers, particles, the screen with render scale and capture, and a 2D draw list for the UI. Works as
+// data when headless.
 #pragma once
 
 // Conventions
-// - Frame: the engine's left-handed frame (X right, Y up, Z forward). Only the view matrix flips Z for GL; meshes,
+// - Frame: the engine's left-handed frame (X right, Y up, Z forward). Only the view matrix flips Z for GL;
+// meshes,
 //   transforms and every function here use the engine frame.
 // - Winding: a triangle's front face shows its corners clockwise to a viewer in front of it. Equivalently,
-//   cross(b - a, c - a) (the usual component formula) points out of the front face; RecalculateNormals uses that.
-//   Back faces are culled.
-// - Textures: pixel (0, 0) is the bottom-left corner; texture coordinate (0, 0) is the bottom-left too. PNG files
+//   cross(b - a, c - a) (the usual component formula) points out of the front face; RecalculateNormals uses
+//   that. Back faces are culled.
+// - Textures: pixel (0, 0) is the bottom-left corner; texture coordinate (0, 0) is the bottom-left too. PNG
+// files
 //   (rows top first) are flipped on load and on save.
 // - Screen and 2D coordinates: pixels of the render size (Screen::width() x Screen::height()), origin at the
 //   bottom-left.
-// - Headless: nothing here needs a window. Without render::OpenWindow no GL call is made; cameras, renderers and
-//   materials are plain data, particles still simulate (in the AfterLateUpdate phase), captures give blank frames.
+// - Headless: nothing here needs a window. Without render::OpenWindow no GL call is made; cameras, renderers
+// and
+//   materials are plain data, particles still simulate (in the AfterLateUpdate phase), captures give blank
+//   frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +99,8 @@ class Texture {
   static std::shared_ptr<Texture> FromPixels(int width, int height, const uint8_t* rgba, size_t byteCount);
   // PNG (or any format stb_image reads) from a file or memory; null and an error line when it cannot be read.
   static std::shared_ptr<Texture> LoadFile(const std::filesystem::path& path);
-  static std::shared_ptr<Texture> Decode(const uint8_t* bytes, size_t byteCount, std::string_view nameForLog = {});
+  static std::shared_ptr<Texture> Decode(const uint8_t* bytes, size_t byteCount,
+                                         std::string_view nameForLog = {});
 
   std::string name;
   FilterMode filterMode = FilterMode::Bilinear;
@@ -194,13 +200,14 @@ class Mesh {
   uint64_t id() const { return id_; }
   uint64_t version() const { return version_; }
 
-  // Built-in shapes with normals and texture coordinates: a unit cube, a unit quad facing -Z (toward a default
-  // camera), a 10 x 10 plane facing +Y, a sphere of diameter 1.
+  // Built-in shapes with normals and texture coordinates: a unit cube, a unit quad facing -Z (toward a
+  // default camera), a 10 x 10 plane facing +Y, a sphere of diameter 1.
   static std::shared_ptr<Mesh> CreatePrimitive(PrimitiveType type);
   // A `cells` x `cells` grid of size x size facing +Y, centred on the origin (the ocean surface).
   static std::shared_ptr<Mesh> CreateGrid(float size, int cells);
-  // Wavefront OBJ subset: v (with optional r g b vertex colours), vt, vn, f (triangles, quads and polygons, with
-  // v, v/vt, v//vn, v/vt/vn and negative indices), o/g (merged into one mesh). Null and an error line on failure.
+  // Wavefront OBJ subset: v (with optional r g b vertex colours), vt, vn, f (triangles, quads and polygons,
+  // with v, v/vt, v//vn, v/vt/vn and negative indices), o/g (merged into one mesh). Null and an error line on
+  // failure.
   static std::shared_ptr<Mesh> LoadObj(const std::filesystem::path& path);
   static std::shared_ptr<Mesh> ParseObj(std::string_view text, std::string_view name = "mesh");
 
@@ -225,18 +232,19 @@ class Mesh {
 // ---------------------------------------------------------------------------------------------------------------
 // Shaders and materials
 
-// Where a material draws: opaque first (depth tested and written), then transparent (alpha blended, far to near,
-// no depth write), then additive (added light, no depth write).
+// Where a material draws: opaque first (depth tested and written), then transparent (alpha blended, far to
+// near, no depth write), then additive (added light, no depth write).
 enum class RenderQueue { Opaque = 2000, Transparent = 3000, Additive = 3100 };
 
 // A built-in shader, found by name. Known names:
 //   "Unlit/Texture"            texture x _Color (opaque)
 //   "Unlit/Color"              _Color x vertex colour (opaque)
 //   "Unlit/Transparent"        texture x _Color x vertex colour (alpha blended)
-//   "Lit"                      directional lights + ambient; texture x _Color x vertex colour ("Lit/Diffuse" too)
-//   "Particles/Alpha Blended"  2 x _TintColor x vertex colour x texture (alpha blended)
+//   "Lit"                      directional lights + ambient; texture x _Color x vertex colour ("Lit/Diffuse"
+//   too) "Particles/Alpha Blended"  2 x _TintColor x vertex colour x texture (alpha blended)
 //   "Particles/Additive"       2 x _TintColor x vertex colour x texture (additive)
-//   "Ocean"                    animated waves: _Color (deep), _ShallowColor, _FoamColor, _SpecColor, _WaveScale,
+//   "Ocean"                    animated waves: _Color (deep), _ShallowColor, _FoamColor, _SpecColor,
+//   _WaveScale,
 //                              _WaveSpeed, _WaveHeight (the object's scale does not change the wave size)
 class Shader {
  public:
@@ -256,8 +264,12 @@ class Shader {
   // Internal: built by the shader library.
   Shader(int index, std::string name, RenderQueue queue, std::string mainColor,
          std::vector<std::pair<std::string, Color>> colors, std::vector<std::pair<std::string, float>> floats)
-      : index_(index), name_(std::move(name)), queue_(queue), mainColor_(std::move(mainColor)),
-        colors_(std::move(colors)), floats_(std::move(floats)) {}
+      : index_(index),
+        name_(std::move(name)),
+        queue_(queue),
+        mainColor_(std::move(mainColor)),
+        colors_(std::move(colors)),
+        floats_(std::move(floats)) {}
 
  private:
   int index_;
@@ -334,7 +346,8 @@ class Material {
 
 class RenderSettings {
  public:
-  // Ambient light = ambientLight x ambientIntensity, added to every lit surface. Defaults: (0.2, 0.2, 0.2), 1.
+  // Ambient light = ambientLight x ambientIntensity, added to every lit surface. Defaults: (0.2, 0.2,
+  // 0.2), 1.
   static Color ambientLight();
   static void SetAmbientLight(const Color& c);
   static float ambientIntensity();
@@ -346,8 +359,8 @@ class RenderSettings {
 
 enum class CameraClearFlags { SolidColor, Depth, Nothing };
 
-// Renders the layers in `cullingMask` (bit 1 << GameObject::layer) from its transform, looking along +Z. Several
-// cameras draw in increasing `depth` (ties in creation order) into the same screen.
+// Renders the layers in `cullingMask` (bit 1 << GameObject::layer) from its transform, looking along +Z.
+// Several cameras draw in increasing `depth` (ties in creation order) into the same screen.
 class Camera : public Component {
  public:
   bool orthographic = false;
@@ -520,7 +533,7 @@ class ParticleSystem : public Component {
   FloatRange startLifetime{5.0f};
   FloatRange startSpeed{5.0f};
   FloatRange startSize{1.0f};
-  FloatRange startRotation{0.0f};  // degrees
+  FloatRange startRotation{0.0f};    // degrees
   FloatRange angularVelocity{0.0f};  // degrees per second
   Color startColor{1.0f, 1.0f, 1.0f, 1.0f};
   float gravityModifier = 0.0f;  // multiples of 9.81 m/s² down the world's Y
@@ -539,8 +552,8 @@ class ParticleSystem : public Component {
   // Over lifetime (multiplied with the start values).
   Gradient colorOverLifetime;
   Curve sizeOverLifetime;
-  // Drawing: camera-facing quads with this material (e.g. "Particles/Additive"); null draws nothing. Stretched
-  // particles are lengthened along their velocity by `lengthScale` (0: square).
+  // Drawing: camera-facing quads with this material (e.g. "Particles/Additive"); null draws nothing.
+  // Stretched particles are lengthened along their velocity by `lengthScale` (0: square).
   std::shared_ptr<Material> material;
   float lengthScale = 0.0f;
   int sortingOrder = 0;
@@ -669,11 +682,12 @@ bool IsGLES();
 // "#version 330 core" or "#version 300 es".
 const char* GlslVersionLine();
 
-// Registers the PNG Texture loader and the OBJ Mesh loader with Resources (done by OpenWindow and by the first
-// render component; call it yourself to load before that, e.g. on a worker thread).
+// Registers the PNG Texture loader and the OBJ Mesh loader with Resources (done by OpenWindow and by the
+// first render component; call it yourself to load before that, e.g. on a worker thread).
 void RegisterResourceLoaders();
 
-// Screen-space triangle vertex: pixels from the bottom-left, texture coordinates, colour (multiplies the texel).
+// Screen-space triangle vertex: pixels from the bottom-left, texture coordinates, colour (multiplies the
+// texel).
 struct Vertex2D {
   Vector2 position;
   Vector2 uv;
@@ -702,8 +716,8 @@ class DrawList2D {
   void AddTriangles(const std::shared_ptr<Texture>& texture, const Vertex2D* vertices, size_t vertexCount,
                     const uint32_t* indices, size_t indexCount, ScissorRect scissor = {});
   // An axis-aligned rectangle from min to max (pixels) showing the texture area uvMin..uvMax.
-  void AddQuad(const std::shared_ptr<Texture>& texture, Vector2 min, Vector2 max, Vector2 uvMin, Vector2 uvMax,
-               const Color& color, ScissorRect scissor = {});
+  void AddQuad(const std::shared_ptr<Texture>& texture, Vector2 min, Vector2 max, Vector2 uvMin,
+               Vector2 uvMax, const Color& color, ScissorRect scissor = {});
   void Clear();
   bool empty() const { return commands_.empty(); }
 
@@ -717,9 +731,9 @@ class DrawList2D {
   std::vector<Command> commands_;
 };
 
-// Called in the Render phase after the 3D cameras, every frame (headless too), in increasing `order`. The list
-// given is drawn as soon as the callback returns, so a later overlay lies on top. With `hasGL` the frame's
-// framebuffer is bound (render size, viewport set) and a back end may issue its own GL calls.
+// Called in the Render phase after the 3D cameras, every frame (headless too), in increasing `order`. The
+// list given is drawn as soon as the callback returns, so a later overlay lies on top. With `hasGL` the
+// frame's framebuffer is bound (render size, viewport set) and a back end may issue its own GL calls.
 struct OverlayContext {
   DrawList2D& drawList;
   int width;
@@ -732,15 +746,15 @@ void RemoveOverlay(OverlayId id);
 
 // Counters of the last rendered frame.
 struct FrameStats {
-  int drawCalls = 0;       // every draw call (3D, particles, 2D, final blit excluded)
-  int batches3D = 0;       // draw calls for meshes (instanced groups count once)
-  int particleDraws = 0;   // draw calls for particles
-  int uiDraws = 0;         // draw calls for the 2D lists
+  int drawCalls = 0;      // every draw call (3D, particles, 2D, final blit excluded)
+  int batches3D = 0;      // draw calls for meshes (instanced groups count once)
+  int particleDraws = 0;  // draw calls for particles
+  int uiDraws = 0;        // draw calls for the 2D lists
   int cameras = 0;
   int renderersVisible = 0;
   int particlesDrawn = 0;
   long long triangles = 0;
-  long long frames = 0;    // frames rendered with GL so far
+  long long frames = 0;  // frames rendered with GL so far
 };
 FrameStats GetFrameStats();
 

@@ -19,9 +19,13 @@ void RemoveItem(std::vector<T*>& list, T* item) {
 }
 }  // namespace
 
-RenderSystem::RenderSystem() { RegisterResourceLoaders(); }
+RenderSystem::RenderSystem() {
+  RegisterResourceLoaders();
+}
 
-RenderSystem::~RenderSystem() { device_.reset(); }
+RenderSystem::~RenderSystem() {
+  device_.reset();
+}
 
 void RenderSystem::Add(Camera* c) {
   c->order_ = ++cameraOrder_;
@@ -32,12 +36,24 @@ void RenderSystem::Remove(Camera* c) {
   RemoveItem(cameras_, c);
   camerasDirty_ = true;
 }
-void RenderSystem::Add(Light* l) { AddOnce(lights_, l); }
-void RenderSystem::Remove(Light* l) { RemoveItem(lights_, l); }
-void RenderSystem::Add(Renderer* r) { AddOnce(renderers_, r); }
-void RenderSystem::Remove(Renderer* r) { RemoveItem(renderers_, r); }
-void RenderSystem::Add(ParticleSystem* p) { AddOnce(particles_, p); }
-void RenderSystem::Remove(ParticleSystem* p) { RemoveItem(particles_, p); }
+void RenderSystem::Add(Light* l) {
+  AddOnce(lights_, l);
+}
+void RenderSystem::Remove(Light* l) {
+  RemoveItem(lights_, l);
+}
+void RenderSystem::Add(Renderer* r) {
+  AddOnce(renderers_, r);
+}
+void RenderSystem::Remove(Renderer* r) {
+  RemoveItem(renderers_, r);
+}
+void RenderSystem::Add(ParticleSystem* p) {
+  AddOnce(particles_, p);
+}
+void RenderSystem::Remove(ParticleSystem* p) {
+  RemoveItem(particles_, p);
+}
 
 const std::vector<Camera*>& RenderSystem::SortedCameras() {
   // Depth may change at any time; the sort is cheap for the handful of cameras a scene has.
@@ -58,7 +74,9 @@ bool RenderSystem::OpenWindow(const WindowOptions& options) {
   return device_ != nullptr;
 }
 
-void RenderSystem::CloseWindow() { device_.reset(); }
+void RenderSystem::CloseWindow() {
+  device_.reset();
+}
 
 void RenderSystem::BeginFrame() {
   if (device_ && pollEvents_) device_->PollEvents();
@@ -100,8 +118,9 @@ OverlayId RenderSystem::AddOverlay(int order, std::function<void(OverlayContext&
 }
 
 void RenderSystem::RemoveOverlay(OverlayId id) {
-  overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [id](const Overlay& o) { return o.id == id; }),
-                  overlays_.end());
+  overlays_.erase(
+      std::remove_if(overlays_.begin(), overlays_.end(), [id](const Overlay& o) { return o.id == id; }),
+      overlays_.end());
 }
 
 void RenderSystem::RunOverlays(int width, int height, bool hasGL, FlushFn flush, void* context) {
@@ -114,14 +133,17 @@ void RenderSystem::RunOverlays(int width, int height, bool hasGL, FlushFn flush,
     if (*draw) (*draw)(ctx);
     if (flush && !drawList_.empty()) flush(context, drawList_);
     if (i >= overlays_.size() || overlays_[i].id != id) {
-      auto it = std::find_if(overlays_.begin(), overlays_.end(), [id](const Overlay& o) { return o.id == id; });
+      auto it =
+          std::find_if(overlays_.begin(), overlays_.end(), [id](const Overlay& o) { return o.id == id; });
       i = it == overlays_.end() ? i - 1 : static_cast<size_t>(it - overlays_.begin());
     }
   }
   drawList_.Clear();
 }
 
-void RenderSystem::RequestCapture(std::filesystem::path file) { captures_.push_back(std::move(file)); }
+void RenderSystem::RequestCapture(std::filesystem::path file) {
+  captures_.push_back(std::move(file));
+}
 
 std::shared_ptr<Texture> RenderSystem::ReadFrame() {
   auto tex = std::make_shared<Texture>(Screen::width(), Screen::height());

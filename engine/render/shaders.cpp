@@ -5,16 +5,30 @@ namespace engine::render::detail {
 namespace {
 
 std::string Header(bool gles, ShaderKind kind) {
-  std::string s = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+  std::string s =
+      gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
   switch (kind) {
-    case ShaderKind::UnlitTexture: s += "#define UNLIT_TEXTURE 1\n"; break;
-    case ShaderKind::UnlitColor: s += "#define UNLIT_COLOR 1\n"; break;
-    case ShaderKind::UnlitTransparent: s += "#define UNLIT_TRANSPARENT 1\n"; break;
-    case ShaderKind::Lit: s += "#define LIT 1\n"; break;
+    case ShaderKind::UnlitTexture:
+      s += "#define UNLIT_TEXTURE 1\n";
+      break;
+    case ShaderKind::UnlitColor:
+      s += "#define UNLIT_COLOR 1\n";
+      break;
+    case ShaderKind::UnlitTransparent:
+      s += "#define UNLIT_TRANSPARENT 1\n";
+      break;
+    case ShaderKind::Lit:
+      s += "#define LIT 1\n";
+      break;
     case ShaderKind::ParticleAlpha:
-    case ShaderKind::ParticleAdditive: s += "#define PARTICLE 1\n"; break;
-    case ShaderKind::Ocean: s += "#define OCEAN 1\n"; break;
-    case ShaderKind::Count: break;
+    case ShaderKind::ParticleAdditive:
+      s += "#define PARTICLE 1\n";
+      break;
+    case ShaderKind::Ocean:
+      s += "#define OCEAN 1\n";
+      break;
+    case ShaderKind::Count:
+      break;
   }
   return s;
 }
@@ -206,7 +220,11 @@ std::string MeshFragmentSource(ShaderKind kind, bool gles) {
   return s + kFragmentBody;
 }
 
-std::string UiVertexSource(bool gles) { return Header(gles, ShaderKind::Count) + kUiVertex; }
-std::string UiFragmentSource(bool gles) { return Header(gles, ShaderKind::Count) + kUiFragment; }
+std::string UiVertexSource(bool gles) {
+  return Header(gles, ShaderKind::Count) + kUiVertex;
+}
+std::string UiFragmentSource(bool gles) {
+  return Header(gles, ShaderKind::Count) + kUiFragment;
+}
 
 }  // namespace engine::render::detail

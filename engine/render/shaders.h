@@ -1,5 +1,5 @@
-// Internal to engine/render: GLSL sources of the built-in shaders. Each body is written once in the subset shared
-// by GLSL 3.30 core and GLSL ES 3.00; Source() puts the matching version line and precision in front.
+// Internal to engine/render: GLSL sources of the built-in shaders. Each body is written once in the subset
+// shared by GLSL 3.30 core and GLSL ES 3.00; Source() puts the matching version line and precision in front.
 #pragma once
 
 #include <string>
@@ -15,7 +15,7 @@ enum Attribute : int {
   kUv = 2,
   kColor = 3,
   kTangent = 4,
-  kModel0 = 5,       // model matrix columns 5..8 (per instance)
+  kModel0 = 5,        // model matrix columns 5..8 (per instance)
   kNormalMatrix0 = 9  // normal matrix columns 9..11 (per instance)
 };
 

@@ -15,7 +15,9 @@ namespace engine {
 namespace {
 std::atomic<uint64_t> gNextTextureId{1};
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(math::Clamp01(v) * 255.0f)); }
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(std::lround(math::Clamp01(v) * 255.0f));
+}
 
 float Wrap01(float v, TextureWrapMode mode) {
   if (mode == TextureWrapMode::Clamp) return math::Clamp01(v);
@@ -23,13 +25,19 @@ float Wrap01(float v, TextureWrapMode mode) {
 }
 }  // namespace
 
-Color32 Color32::From(const Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+Color32 Color32::From(const Color& c) {
+  return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
 
 Texture::Texture(int width, int height)
-    : width_(std::max(width, 1)), height_(std::max(height, 1)), id_(gNextTextureId++),
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      id_(gNextTextureId++),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
 
-Texture::~Texture() { render::detail::ReleaseGpuTexture(gpuSlot_, gpuGeneration_); }
+Texture::~Texture() {
+  render::detail::ReleaseGpuTexture(gpuSlot_, gpuGeneration_);
+}
 
 std::shared_ptr<Texture> Texture::Create(int width, int height, Color fill) {
   auto t = std::make_shared<Texture>(width, height);
@@ -48,7 +56,8 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, const uint8_
   return t;
 }
 
-std::shared_ptr<Texture> Texture::Decode(const uint8_t* bytes, size_t byteCount, std::string_view nameForLog) {
+std::shared_ptr<Texture> Texture::Decode(const uint8_t* bytes, size_t byteCount,
+                                         std::string_view nameForLog) {
   if (!bytes || byteCount == 0 || byteCount > static_cast<size_t>(INT32_MAX)) {
     Log::Error("Texture: cannot decode '{}': no data", nameForLog);
     return nullptr;
@@ -56,7 +65,8 @@ std::shared_ptr<Texture> Texture::Decode(const uint8_t* bytes, size_t byteCount,
   int w = 0, h = 0, channels = 0;
   stbi_uc* data = stbi_load_from_memory(bytes, static_cast<int>(byteCount), &w, &h, &channels, 4);
   if (!data) {
-    Log::Error("Texture: cannot decode '{}': {}", nameForLog, stbi_failure_reason() ? stbi_failure_reason() : "?");
+    Log::Error("Texture: cannot decode '{}': {}", nameForLog,
+               stbi_failure_reason() ? stbi_failure_reason() : "?");
     return nullptr;
   }
   auto t = std::make_shared<Texture>(w, h);
@@ -93,8 +103,12 @@ void Texture::SetPixel32(int x, int y, Color32 c) {
   pixels_[static_cast<size_t>(y) * width_ + x] = c;
 }
 
-Color Texture::GetPixel(int x, int y) const { return GetPixel32(x, y).ToColor(); }
-void Texture::SetPixel(int x, int y, const Color& c) { SetPixel32(x, y, Color32::From(c)); }
+Color Texture::GetPixel(int x, int y) const {
+  return GetPixel32(x, y).ToColor();
+}
+void Texture::SetPixel(int x, int y, const Color& c) {
+  SetPixel32(x, y, Color32::From(c));
+}
 
 Color Texture::GetPixelBilinear(float u, float v) const {
   float fx = Wrap01(u, wrapMode) * width_ - 0.5f;
@@ -121,7 +135,8 @@ std::vector<Color> Texture::GetPixels() const {
 
 void Texture::SetPixels(const std::vector<Color>& pixels) {
   if (pixels.size() != pixels_.size()) {
-    Log::Error("Texture::SetPixels: '{}' is {}x{} but {} colours were given", name, width_, height_, pixels.size());
+    Log::Error("Texture::SetPixels: '{}' is {}x{} but {} colours were given", name, width_, height_,
+               pixels.size());
     return;
   }
   for (size_t i = 0; i < pixels.size(); ++i) pixels_[i] = Color32::From(pixels[i]);
@@ -143,15 +158,16 @@ std::vector<uint8_t> Texture::EncodePng() const {
   std::vector<uint8_t> flipped(pixels_.size() * 4);
   const size_t row = static_cast<size_t>(width_) * 4;
   for (int y = 0; y < height_; ++y) {
-    std::memcpy(flipped.data() + row * (height_ - 1 - y), reinterpret_cast<const uint8_t*>(pixels_.data()) + row * y,
-                row);
+    std::memcpy(flipped.data() + row * (height_ - 1 - y),
+                reinterpret_cast<const uint8_t*>(pixels_.data()) + row * y, row);
   }
   std::vector<uint8_t> out;
   auto sink = [](void* ctx, void* data, int size) {
     auto* v = static_cast<std::vector<uint8_t>*>(ctx);
     v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
   };
-  if (!stbi_write_png_to_func(sink, &out, width_, height_, 4, flipped.data(), static_cast<int>(row))) out.clear();
+  if (!stbi_write_png_to_func(sink, &out, width_, height_, 4, flipped.data(), static_cast<int>(row)))
+    out.clear();
   return out;
 }
 

@@ -35,7 +35,7 @@ TEST(Texture, PixelsAreAddressedFromTheBottomLeftAndClampedOutside) {
   t->SetPixel(-1, 0, Color(1, 1, 1, 1));  // ignored
   t->SetPixel(4, 2, Color(1, 1, 1, 1));   // ignored
   EXPECT_EQ(t->GetPixel32(0, 0), (Color32{255, 0, 0, 255}));
-  EXPECT_EQ(t->pixels32()[0], (Color32{255, 0, 0, 255}));   // first row stored is the bottom row
+  EXPECT_EQ(t->pixels32()[0], (Color32{255, 0, 0, 255}));       // first row stored is the bottom row
   EXPECT_EQ(t->GetPixel32(-5, -5), (Color32{255, 0, 0, 255}));  // clamped read
   EXPECT_EQ(t->GetPixel32(99, 99), (Color32{0, 255, 0, 255}));
   int white = 0;
@@ -56,8 +56,8 @@ TEST(Texture, FromPixelsRejectsAWrongByteCount) {
 
 TEST(Texture, PngRoundTripKeepsPixelsAndOrientation) {
   auto t = Texture::Create(3, 2, Color(0, 0, 1, 1));
-  t->SetPixel(0, 0, Color(1, 0, 0, 1));           // bottom-left
-  t->SetPixel(2, 1, Color(0, 1, 0, 0.5f));        // top-right, half transparent
+  t->SetPixel(0, 0, Color(1, 0, 0, 1));     // bottom-left
+  t->SetPixel(2, 1, Color(0, 1, 0, 0.5f));  // top-right, half transparent
   auto dir = TempDir("png");
   ASSERT_TRUE(t->SavePng(dir / "sub" / "t.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "t.png.part"));
@@ -179,8 +179,8 @@ TEST(ObjLoader, ReadsColoursFacesAndIndexForms) {
       "v 1 0 0 1 1 1\r\n"
       "vt 0 0\nvt 0 1\nvt 1 1\nvt 1 0\n"
       "vn 0 0 -1\n"
-      "f 1/1/1 2/2/1 3/3/1 4/4/1\n"   // a quad: two triangles
-      "f -4//1 -2//1 -1//1\n";        // negative indices, no uv
+      "f 1/1/1 2/2/1 3/3/1 4/4/1\n"  // a quad: two triangles
+      "f -4//1 -2//1 -1//1\n";       // negative indices, no uv
   auto m = Mesh::ParseObj(obj, "part");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->triangles().size(), 9u);
@@ -206,12 +206,12 @@ TEST(ObjLoader, SharedCornersAreMergedAndMissingNormalsComputed) {
 
 TEST(ObjLoader, BadInputIsRefusedWithOneErrorLine) {
   const char* cases[] = {
-      "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n",     // index past the end
-      "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n",     // OBJ indices start at 1
-      "v 0 0 0\nv 1 0 0\nf 1 2\n",                // two corners
-      "v 0 0 x\n",                                // bad number
-      "v 0 0 0 1\n",                              // a colour needs three channels
-      "v 0 0 0\nv 1 0 0\nv 0 1 0\n",              // no faces
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n",        // index past the end
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n",        // OBJ indices start at 1
+      "v 0 0 0\nv 1 0 0\nf 1 2\n",                   // two corners
+      "v 0 0 x\n",                                   // bad number
+      "v 0 0 0 1\n",                                 // a colour needs three channels
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\n",                 // no faces
       "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/5 2/5 3/5\n",  // uv index missing
       "",
   };

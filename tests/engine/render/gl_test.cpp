@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "engine/core/core.h"
-#include "engine/render/render.h"
 #include "engine/io/resources.h"
+#include "engine/render/render.h"
 
 namespace engine {
 namespace {
@@ -112,7 +112,7 @@ TEST_F(GlScene, CamerasDrawInDepthOrderWithTheirViewportsAndLayers) {
   auto frame = Frame();
   ExpectRgb(frame->GetPixel32(20, 60), 0, 255, 0);   // left: the back camera sees the quad
   ExpectRgb(frame->GetPixel32(140, 60), 0, 0, 255);  // right: the front camera cleared and culls layer 8
-  back.depth = 2;  // now drawn last, over the whole screen
+  back.depth = 2;                                    // now drawn last, over the whole screen
   frame = Frame();
   ExpectRgb(frame->GetPixel32(140, 60), 0, 255, 0);
 }
@@ -305,7 +305,7 @@ TEST_F(GlScene, OceanLooksLikeMovingWater) {
       changed += p != q;
     }
   }
-  EXPECT_GT(blue, 1000);   // the whole view is sea (of 1200 samples)
+  EXPECT_GT(blue, 1000);    // the whole view is sea (of 1200 samples)
   EXPECT_GT(changed, 300);  // and it moves
 }
 
