@@ -2,6 +2,10 @@
 // music, and the player's audio switch ("AudioOn").
 #pragma once
 
+#include <memory>
+#include <vector>
+
+#include "engine/audio/audio.h"
 #include "engine/core/core.h"
 
 namespace tidewing {
@@ -12,8 +16,17 @@ enum class MusicState { Menu = 0, InGame = 1, None = 2 };
 class AudioManager : public engine::Component {
  public:
   static inline engine::Ref<AudioManager> instance;
-  MusicState currentMusicState = MusicState::None;
+
+  std::shared_ptr<engine::AudioClip> guiTap, startGame, toggleUI, buySuccess, errorMessage;
+  float inGameFadeInTime = 2.0f;
+  float menuFadeInTime = 1.0f;
+  float fadeOutTime = 1.0f;
+  float menuMusicVolume = 0.6f;
+  float inGameMusicVolume = 0.45f;
+  std::vector<engine::Ref<engine::AudioSource>> soundEffectsAudio;
+  int nextSoundEffectsAudioIndex = 0;
   bool audioOn = true;
+  MusicState currentMusicState = MusicState::None;
 
   void Awake() override;
   void Start() override;

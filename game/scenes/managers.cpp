@@ -1,4 +1,5 @@
 #include "engine/audio/audio.h"
+#include "engine/io/resources.h"
 #include "engine/kit/kit.h"
 #include "game/audio/audio_manager.h"
 #include "game/core/data_manager.h"
@@ -32,7 +33,13 @@ void PlaceManagers() {
       auto& channel = go.AddComponent<engine::AudioSource>();
       channel.playOnAwake = false;
     }
-    go.AddComponent<AudioManager>();
+    auto& audio = go.AddComponent<AudioManager>();
+    auto clip = [](const char* path) { return engine::Resources::Load<engine::AudioClip>(path); };
+    audio.guiTap = clip("Sounds/GUITap");
+    audio.startGame = clip("Sounds/StartGame");
+    audio.toggleUI = clip("Sounds/ToggleUI");
+    audio.buySuccess = clip("Sounds/BuySuccess");
+    audio.errorMessage = clip("Sounds/ErrorMessage");
   }
   {
     GameObject& go = GameObject::Create("_Pool");
