@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/core/log.h"
 #include "engine/io/resources.h"

@@ -10,6 +10,8 @@ namespace engine {
 
 namespace {
 std::atomic<uint64_t> gNextMaterialId{1};
+// PNG and OBJ loaders are known before anything asks Resources for a texture or a mesh (worker threads too).
+[[maybe_unused]] const bool kLoadersRegistered = (render::RegisterResourceLoaders(), true);
 
 const std::vector<std::shared_ptr<Shader>>& Library() {
   static const std::vector<std::shared_ptr<Shader>> shaders = [] {

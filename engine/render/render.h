@@ -682,8 +682,8 @@ bool IsGLES();
 // "#version 330 core" or "#version 300 es".
 const char* GlslVersionLine();
 
-// Registers the PNG Texture loader and the OBJ Mesh loader with Resources (done by OpenWindow and by the
-// first render component; call it yourself to load before that, e.g. on a worker thread).
+// Registers the PNG Texture loader and the OBJ Mesh loader with Resources. Already done at start-up; calling it
+// again is harmless.
 void RegisterResourceLoaders();
 
 // Screen-space triangle vertex: pixels from the bottom-left, texture coordinates, colour (multiplies the

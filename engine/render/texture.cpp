@@ -14,6 +14,8 @@ namespace engine {
 
 namespace {
 std::atomic<uint64_t> gNextTextureId{1};
+// PNG and OBJ loaders are known before anything asks Resources for a texture or a mesh (worker threads too).
+[[maybe_unused]] const bool kLoadersRegistered = (render::RegisterResourceLoaders(), true);
 
 uint8_t ToByte(float v) {
   return static_cast<uint8_t>(std::lround(math::Clamp01(v) * 255.0f));
