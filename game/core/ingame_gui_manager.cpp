@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "game/audio/audio_manager.h"
 #include "game/combat/plane_controller.h"
@@ -45,6 +46,21 @@ void InGameGUIManager::Start() {
   Show(tutorialPopup, false);
   Show(btnHidden, false);
   ShowGameOverPopup(false);
+}
+
+void InGameGUIManager::Update() {
+  using engine::Input;
+  using engine::KeyCode;
+  bool enter = Input::GetKeyDown(KeyCode::Return) || Input::GetKeyDown(KeyCode::KeypadEnter);
+  auto shown = [](const engine::Ref<engine::GameObject>& o) { return o && o->activeSelf(); };
+  if (shown(tutorialPopup)) {
+    if (enter) StartGameFromTutorial();
+  } else if (shown(popupGameOver)) {
+    if (enter) RestartCurrentLevel();
+    else if (Input::GetKeyDown(KeyCode::Escape)) GoToMenu();
+  } else if (!shown(popupLoading) && Input::GetKeyDown(KeyCode::Escape)) {
+    PauseGame();
+  }
 }
 
 void InGameGUIManager::StartGame() {

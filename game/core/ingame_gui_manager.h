@@ -35,6 +35,8 @@ class InGameGUIManager : public SingletonBehaviour<InGameGUIManager> {
   int ammoMax = 1;
 
   void Start() override;
+  // Desktop keys: Escape pauses and resumes, Enter dismisses the tutorial or plays again after a run.
+  void Update() override;
 
   void StartGame();
   void UpdateHealthBarUI(int value);
