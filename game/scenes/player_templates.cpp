@@ -70,7 +70,7 @@ GameObject& BuildPlayerPlane() {
   body.drag = 0.0f;
   auto& volume = root.AddComponent<engine::BoxCollider>();
   volume.isTrigger = true;
-  volume.size = Vector3(2.0f, 0.6f, 2.4f);  // a little inside the model: near misses stay misses
+  volume.size = Vector3(2.4f, 0.6f, 2.6f);  // inside the model's 3.2 x 3.0: near misses stay misses
 
   root.AddComponent<PlayerDamageManager>();
   auto& gun = root.AddComponent<WeaponSystem>();

@@ -9,6 +9,7 @@
 #include "game/combat/dpad_joystick.h"
 #include "game/combat/input_controller.h"
 #include "game/combat/plane_controller.h"
+#include "game/scenes/templates.h"
 
 using namespace engine;
 using tidewing::DPadJoyStick;
@@ -126,6 +127,49 @@ TEST_F(InputTest, WithoutAPlaneNothingHappens) {
   In().InjectKey(KeyCode::Space, true);
   engine.RunFrames(3);
   EXPECT_FALSE(plane->IsShooting());
+}
+
+TEST_F(InputTest, TheControlsTemplateWorksByTouchAndByMouse) {
+  tidewing::RegisterPlayerTemplates(engine);
+  Destroy(input->gameObject());
+  GameObject* controls = engine.Instantiate("InputControls");
+  ASSERT_NE(controls, nullptr);
+  auto* fromTemplate = controls->GetComponent<InputController>();
+  ASSERT_NE(fromTemplate, nullptr);
+  fromTemplate->planeControl = plane;
+  engine.Frame();
+
+  // The left thumb at the stick's right edge: full right, and the right arrow lights.
+  In().InjectTouchBegin(1, Vector2(181.0f + 125.0f, 169.0f));
+  engine.RunFrames(2);
+  EXPECT_NEAR(plane->MoveDirection().x, 1.0f, 1e-3f);
+  auto* dpad = controls->GetComponentInChildren<DPadJoyStick>();
+  ASSERT_NE(dpad, nullptr);
+  EXPECT_EQ(dpad->arrowRight->color, dpad->pressed);
+  In().InjectTouchEnd(1, Vector2(306.0f, 169.0f));
+
+  // The right thumb on the boost button, then on the manoeuvre button.
+  In().InjectTouchBegin(2, Vector2(924.0f, 104.0f));
+  engine.RunFrames(2);
+  EXPECT_TRUE(plane->isAddSpeed);
+  EXPECT_EQ(plane->MoveDirection(), Vector2(0.0f));
+  In().InjectTouchEnd(2, Vector2(924.0f, 104.0f));
+  engine.RunFrames(40);
+  plane->energy = 0.0f;
+  In().InjectTouchBegin(3, Vector2(1120.0f, 346.0f));
+  engine.RunFrames(2);
+  EXPECT_GT(plane->yanjingsheTime, 0.0f);
+  In().InjectTouchEnd(3, Vector2(1120.0f, 346.0f));
+  engine.Frame();
+
+  // A mouse click held on the fire button fires.
+  In().InjectMouseButton(kMouseLeft, true, Vector2(1119.0f, 149.0f));
+  engine.Frame();
+  engine.Frame();
+  bool fired = plane->IsShooting();
+  engine.Frame();
+  EXPECT_TRUE(fired || plane->IsShooting());
+  EXPECT_NE(fired, plane->IsShooting());  // every second frame
 }
 
 struct DPadTest : ::testing::Test {
