@@ -13,6 +13,7 @@ void CameraModeSwitch::Start() {
   follow.height = chaseHeight;
   follow.damping = chaseDamping;
   follow.rotationDamping = chaseRotationDamping;
+  follow.quitOnBackKey = false;  // in a level Escape pauses the game
   follow.SetEnabled(false);
   chase_ = &follow;
 }

@@ -144,7 +144,7 @@ void SmoothFollow::FixedUpdate() {
 }
 
 void SmoothFollow::Update() {
-  if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) engine::Engine::Current().Quit();
+  if (quitOnBackKey && engine::Input::GetKeyDown(engine::KeyCode::Escape)) engine::Engine::Current().Quit();
 }
 
 }  // namespace tidewing

@@ -47,8 +47,7 @@ class MobileARPGCameraController : public MobileARPGBaseCameraController {
   void SeeThrough();
 };
 
-// The chase camera: behind and above the target in the target's own frame, damped position and rotation. The
-// back key (Escape) quits.
+// The chase camera: behind and above the target in the target's own frame, damped position and rotation.
 class SmoothFollow : public engine::Component {
  public:
   engine::Ref<engine::Transform> target;
@@ -57,6 +56,8 @@ class SmoothFollow : public engine::Component {
   float damping = 5.0f;
   bool smoothRotation = true;
   float rotationDamping = 10.0f;
+  // The back key (Escape) quits the application. Off where the scene uses Escape itself (the level's pause).
+  bool quitOnBackKey = true;
 
   // Puts the camera where it wants to be at once (used when switching to it).
   void SnapToTarget();

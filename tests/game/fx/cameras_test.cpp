@@ -237,6 +237,8 @@ TEST_F(CameraTest, TheLevelCameraTemplateKeepsAShakeAndSwitchesToTheChaseCamera)
   engine.Frame();
   EXPECT_FALSE(modes->chaseActive());
   EXPECT_EQ(main->transform().parent(), &rig->transform());
+  // Escape is the level's pause key: the chase camera of a level leaves it alone.
+  EXPECT_FALSE(modes->chaseCamera()->quitOnBackKey);
 
   // The chase rig goes with the level camera.
   Ref<GameObject> chase = &modes->chaseCamera()->gameObject();
