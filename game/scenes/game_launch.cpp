@@ -50,6 +50,8 @@ std::vector<std::string> LevelSceneNames() { return g_levelNames; }
 
 bool Launch(engine::Engine& engine, const LaunchOptions& options) {
   g_runs.clear();
+  // One physics step per frame at 60 frames per second: planes moved by velocity glide without judder.
+  engine::Time::SetFixedDeltaTime(1.0f / 60.0f);
   RegisterLayersAndTags();
   StaticConfig::LoadSettings();
   RegisterPlayerTemplates(engine);
