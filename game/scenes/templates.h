@@ -12,5 +12,6 @@ void RegisterLayersAndTags();
 
 // Template families, each in its own file.
 void RegisterPlayerTemplates(engine::Engine& engine);
+void RegisterEnemyTemplates(engine::Engine& engine);
 
 }  // namespace tidewing

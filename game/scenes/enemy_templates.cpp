@@ -1,0 +1,196 @@
+// The enemy side of a level: the fighter "EnemyPlane" that EnemyManager spawns through the pool.
+#include <memory>
+
+#include "engine/audio/audio.h"
+#include "engine/io/resources.h"
+#include "engine/kit/kit.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "game/combat/ai_damage_manager.h"
+#include "game/combat/plane_ai_controller.h"
+#include "game/combat/plane_body.h"
+#include "game/combat/safe_point_chooser.h"
+#include "game/core/static_config.h"
+#include "game/scenes/templates.h"
+#include "game/weapons/weapon_system.h"
+
+namespace tidewing {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vector3;
+
+namespace {
+
+// Steering tuning (mass 1, so a force limit is an acceleration limit). Near the player (normal limits 30/30)
+// the enemy turns on a circle of about 30 units, far away (50/50) on one of 50: wide arcs that the player, who
+// turns on an 11-unit circle at 24 units per second, can cut inside of, while the enemy is faster in a straight
+// line. Pursuit leads the player by up to 1.5 s, so a far enemy comes in from the side rather than trailing;
+// evasion looks 0.8 s ahead, so it breaks away from where the player is about to be.
+constexpr float kMass = 1.0f;
+constexpr float kPursuitPrediction = 1.5f;
+constexpr float kEvasionPrediction = 0.8f;
+// Planes never stall: a hard turn that bleeds speed is pushed back above this.
+constexpr float kMinimumSpeed = 18.0f;
+// The obstacle sensor: a little larger than the plane, so the turn-away starts just before the body reaches
+// a building or the boundary; it stays clear of the sea and the ceiling at the flying height.
+constexpr float kSensorRadius = 6.0f;
+// The body's box, a little inside the model (wingspan 3.2, length 3).
+const Vector3 kBodyBox(2.6f, 0.7f, 2.6f);
+
+int LayerOf(const char* name) {
+  int layer = engine::Layers::NameToLayer(name);
+  return layer < 0 ? 0 : layer;
+}
+
+GameObject& Child(GameObject& parent, const char* name, const Vector3& localPosition) {
+  GameObject& o = GameObject::Create(name);
+  o.transform().SetParent(&parent.transform(), false);
+  o.transform().SetLocalPosition(localPosition);
+  o.layer = parent.layer;
+  o.tag = parent.tag;
+  return o;
+}
+
+// The fighter's mesh with a dark red skin, so that enemies never look like a plane the player can own.
+std::shared_ptr<engine::Material> EnemySkin() {
+  static std::weak_ptr<engine::Material> cache;
+  if (auto m = cache.lock()) return m;
+  auto m = engine::Material::Create("Lit");
+  m->name = "EnemyNormal";
+  m->SetMainTexture(engine::Resources::Load<engine::Texture>("PlaneTextures/Plane_5"));
+  m->SetColor(Color(1.0f, 0.42f, 0.36f, 1.0f));
+  cache = m;
+  return m;
+}
+
+[[maybe_unused]] std::shared_ptr<engine::Material> EnemyHitFlash() {
+  static std::weak_ptr<engine::Material> cache;
+  if (auto m = cache.lock()) return m;
+  auto m = engine::Material::Copy(*EnemySkin());
+  m->name = "EnemyGetHit";
+  m->SetColor(Color(2.2f, 1.6f, 1.3f, 1.0f));  // a white-hot flash over the same skin
+  cache = m;
+  return m;
+}
+
+std::shared_ptr<engine::Material> FireMaterial() {
+  static std::weak_ptr<engine::Material> cache;
+  if (auto m = cache.lock()) return m;
+  auto m = engine::Material::Create("Particles/Additive");
+  m->name = "EnemyFire";
+  m->SetMainTexture(engine::Resources::Load<engine::Texture>("Textures/Fire"));
+  cache = m;
+  return m;
+}
+
+// Flames and smoke trailing from a damaged plane; started by the damage manager below half health.
+engine::ParticleSystem& FireEmitter(GameObject& parent) {
+  GameObject& fire = Child(parent, "Fire", Vector3(0.0f, 0.15f, -0.6f));
+  fire.transform().SetLocalEulerAngles(Vector3(0.0f, 180.0f, 0.0f));  // the cone blows backwards
+  auto& ps = fire.AddComponent<engine::ParticleSystem>();
+  ps.playOnAwake = false;
+  ps.loop = true;
+  ps.duration = 1.0f;
+  ps.startLifetime = engine::FloatRange(0.35f, 0.6f);
+  ps.startSpeed = engine::FloatRange(1.0f, 2.5f);
+  ps.startSize = engine::FloatRange(0.6f, 1.1f);
+  ps.startRotation = engine::FloatRange(0.0f, 360.0f);
+  ps.angularVelocity = engine::FloatRange(-90.0f, 90.0f);
+  ps.emissionRate = 40.0f;
+  ps.maxParticles = 40;
+  ps.shape = engine::ParticleShape::Cone;
+  ps.shapeRadius = 0.2f;
+  ps.shapeAngle = 15.0f;
+  ps.simulationSpace = engine::ParticleSpace::World;  // the flames stay behind as the plane flies on
+  ps.colorOverLifetime = engine::Gradient({{0.0f, Color(1.0f, 0.9f, 0.6f, 1.0f)},
+                                           {0.4f, Color(1.0f, 0.45f, 0.15f, 0.8f)},
+                                           {1.0f, Color(0.25f, 0.2f, 0.2f, 0.0f)}});
+  ps.sizeOverLifetime = engine::Curve(0.7f, 1.6f);
+  ps.material = FireMaterial();
+  return ps;
+}
+
+GameObject& BuildEnemyPlane() {
+  engine::render::RegisterResourceLoaders();
+  GameObject& root = GameObject::Create("EnemyPlane");
+  root.tag = StaticConfig::ENEMY_TAG;
+  root.layer = LayerOf(StaticConfig::ENEMY_LAYER);
+
+  // Carries the colliders, which are all triggers: the plane is moved by its steering, never pushed, and only
+  // falls when a crash turns gravity on.
+  auto& body = root.AddComponent<engine::Rigidbody>();
+  body.useGravity = false;
+  body.freezeRotation = true;
+  body.drag = 0.0f;
+  auto& sensor = root.AddComponent<engine::SphereCollider>();
+  sensor.isTrigger = true;
+  sensor.radius = kSensorRadius;
+
+  auto& vehicle = root.AddComponent<engine::AutonomousVehicle>();
+  vehicle.mass = kMass;
+  vehicle.radius = 1.6f;
+  vehicle.maxSpeed = 30.0f;
+  vehicle.maxForce = 30.0f;
+  vehicle.initialSpeed = 0.0f;  // at a spawn the first heading comes from the steering: towards the player
+  auto& pursuit = root.AddComponent<engine::PursuitBehaviour>();
+  pursuit.maxPredictionTime = kPursuitPrediction;
+  auto& evasion = root.AddComponent<engine::EvasionBehaviour>();
+  evasion.maxPredictionTime = kEvasionPrediction;
+  evasion.SetEnabled(false);
+  auto& seek = root.AddComponent<engine::SeekPointBehaviour>();
+  seek.SetEnabled(false);
+  auto& minimum = root.AddComponent<engine::MinimumSpeedBehaviour>();
+  minimum.minimumSpeed = kMinimumSpeed;
+  auto& holdSpeed = root.AddComponent<engine::TargetSpeedBehaviour>();
+  holdSpeed.targetSpeed = 30.0f;
+
+  auto& gun = root.AddComponent<WeaponSystem>();
+  gun.isActive = true;
+  Child(root, "Gun", Vector3(0.0f, 0.0f, 1.6f));
+
+  // The visual body: banks and spins; its box is what bullets and the player's plane hit.
+  GameObject& planeBody = Child(root, "PlaneBody", Vector3(0.0f));
+  auto& box = planeBody.AddComponent<engine::BoxCollider>();
+  box.isTrigger = true;
+  box.size = kBodyBox;
+  box.center = Vector3(0.0f, 0.2f, 0.0f);
+  planeBody.AddComponent<PlaneBody>().layer = engine::LayerMask::FromLayer(LayerOf(StaticConfig::BUILDING_COLLIDER_LAYER));
+  planeBody.AddComponent<engine::MeshFilter>().SetSharedMesh(engine::Resources::Load<engine::Mesh>("Models/Fighter"));
+  planeBody.AddComponent<engine::MeshRenderer>().SetSharedMaterial(EnemySkin());
+  FireEmitter(planeBody);
+
+  // The engine's drone, heard only nearby so that five enemies do not drown the player's own.
+  auto& engineSound = root.AddComponent<engine::AudioSource>();
+  engineSound.clip = engine::Resources::Load<engine::AudioClip>("Sounds/Engine");
+  engineSound.loop = true;
+  engineSound.volume = 0.35f;
+  engineSound.pitch = 1.15f;
+  engineSound.spatialBlend = 1.0f;
+  engineSound.minDistance = 6.0f;
+  engineSound.maxDistance = 60.0f;
+  engineSound.playOnAwake = true;
+
+  auto& damage = root.AddComponent<AIDamageManager>();
+  damage.hp = 100;
+
+  auto& ai = root.AddComponent<PlaneAIController>();
+  ai.planeBody = &planeBody;
+  ai.evasion = &evasion;
+  ai.pursuit = &pursuit;
+  ai.steerForPoint = &seek;
+  ai.autonomousVehicle = &vehicle;
+  ai.steerForMinimumSpeed = &minimum;
+  ai.steerForSpeed = &holdSpeed;
+  ai.roundObstacleLayer = engine::LayerMask::FromLayer(LayerOf(StaticConfig::BUILDING_COLLIDER_LAYER)) |
+                          engine::LayerMask::FromLayer(LayerOf(StaticConfig::ROUND_COLLIDER_LAYER));
+  ai.weaponSystem = &gun;
+  root.AddComponent<SafePointChooser>();
+  return root;
+}
+
+}  // namespace
+
+void RegisterEnemyTemplates(engine::Engine& engine) { engine.RegisterTemplate("EnemyPlane", BuildEnemyPlane); }
+
+}  // namespace tidewing
