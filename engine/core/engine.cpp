@@ -231,7 +231,9 @@ void Engine::EndConstruction() {
 
 void Engine::RunStarts() {
   if (startQueue_.empty()) return;
-  std::vector<Component*> queue;
+  // The two buffers trade places, so components left waiting (disabled or inactive) cost no allocation.
+  std::vector<Component*> queue = std::move(startScratch_);
+  queue.clear();
   queue.swap(startQueue_);
   for (Component* c : queue) {
     if (c->destroyed_ || c->started_) {
@@ -246,6 +248,8 @@ void Engine::RunStarts() {
       startQueue_.push_back(c);  // starts once it is enabled and active
     }
   }
+  queue.clear();
+  startScratch_ = std::move(queue);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -268,7 +268,7 @@ class Engine {
   std::vector<std::unique_ptr<PendingLoad>> loads_;
 
   // Callback lists: entries go null-checked through `destroyed_` and are compacted at the end of a frame.
-  std::vector<Component*> update_, lateUpdate_, fixedUpdate_, onGUI_, startQueue_;
+  std::vector<Component*> update_, lateUpdate_, fixedUpdate_, onGUI_, startQueue_, startScratch_;
   std::vector<Component*> pendingAwake_;
   int constructionDepth_ = 0;
 
