@@ -1,5 +1,7 @@
 #include "game/scenes/ui_factory.h"
 
+#include <algorithm>
+
 #include "engine/io/resources.h"
 
 namespace tidewing::ui_factory {
@@ -87,8 +89,11 @@ ui::Button& MakeButton(Transform& parent, const std::string& name, const std::st
     textLeft = size.y * 0.4f;
   }
   if (!label.empty()) {
-    auto& text = MakeLabel(go.transform(), "Label", label, {0.5f, 0.5f}, {textLeft, 0.0f}, size,
-                           std::min(34.0f, size.y * 0.5f), ui::TextAnchor::MiddleCenter, true);
+    // Long labels shrink to fit beside the icon (bold capitals run about 0.7 em wide).
+    float room = size.x - textLeft - 36.0f;
+    float fit = room / (0.7f * static_cast<float>(label.size()));
+    auto& text = MakeLabel(go.transform(), "Label", label, {0.5f, 0.5f}, {textLeft * 0.5f, 0.0f}, size,
+                           std::min({34.0f, size.y * 0.5f, fit}), ui::TextAnchor::MiddleCenter, true);
     text.raycastTarget = false;
   }
   return button;
