@@ -1,21 +1,57 @@
-// Hit points of the player plane: takes damage, and at zero ends the run and destroys the plane.
-// Stand-in until the weapons land: only what PlaneController uses (hp, Dead).
+// PlayerDamageManager: the player plane's hit points. Each hit sounds, shakes the camera, updates the HUD's
+// health bar, may set the plane on fire and flashes the body; at zero the run ends and the plane is destroyed.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "engine/core/core.h"
+#include "game/weapons/damage_init.h"
+
+namespace engine {
+class AudioClip;
+class Material;
+class ParticleSystem;
+class Renderer;
+}  // namespace engine
 
 namespace tidewing {
 
+class PlaneController;
+
+// Sits on the player plane next to PlaneController; receives the message "ApplyDamage".
 class PlayerDamageManager : public engine::Component {
  public:
-  int hp = 100;
+  engine::Ref<PlaneController> planeController;  // found at first activation
+  std::vector<std::shared_ptr<engine::AudioClip>> hitSound;  // one at random per hit
+  engine::Prefab effect;                         // explosion shown at death
+  int hp = 100;                                  // its template value is the maximum
+  engine::Ref<engine::ParticleSystem> onFireParticle;  // fire shown below half health
+  float getHitTime = 0.3f;                       // duration of the hit flash, seconds
+  // The renderer of the plane's body, whose material flashes; the first renderer below the plane when unset.
+  engine::Ref<engine::Renderer> bodyRender;
 
-  // The plane dies: destroyed at the end of the frame.
-  void Dead() {
-    ++deadCalls;
-    engine::Destroy(gameObject());
-  }
-  int deadCalls = 0;
+  PlayerDamageManager();
+
+  void ApplyDamage(DamageInit dm);
+  // The plane dies: camera shake, explosion, the run ends, the plane is destroyed at the end of the frame.
+  // A plane dies once: later calls (another fatal contact in the same frame) do nothing.
+  void Dead();
+
+  int hpMax() const { return hpMax_; }
+  bool onHitting() const { return onHitting_; }
+  bool isDead() const { return dead_; }
+  const std::shared_ptr<engine::Material>& normalMat() const { return normalMat_; }
+
+  void Awake() override;
+
+ private:
+  engine::Routine GetHit();
+
+  int hpMax_ = 100;
+  bool onHitting_ = false;
+  std::shared_ptr<engine::Material> normalMat_;
+  bool dead_ = false;
 };
 
 }  // namespace tidewing

@@ -72,11 +72,10 @@ GameObject& BuildPlayerPlane() {
   volume.isTrigger = true;
   volume.size = Vector3(2.4f, 0.6f, 2.6f);  // inside the model's 3.2 x 3.0: near misses stay misses
 
-  root.AddComponent<PlayerDamageManager>();
+  SetUpPlayerDamage(root.AddComponent<PlayerDamageManager>());
   auto& gun = root.AddComponent<WeaponSystem>();
-  gun.isActive = true;
-  Child(root, "GunLeft", Vector3(-0.45f, 0.0f, 1.3f));
-  Child(root, "GunRight", Vector3(0.45f, 0.0f, 1.3f));
+  SetUpPlayerGun(gun, Child(root, "GunLeft", Vector3(-0.45f, 0.0f, 1.3f)).transform(),
+                 Child(root, "GunRight", Vector3(0.45f, 0.0f, 1.3f)).transform());
 
   // What the enemies pursue and evade: its velocity is measured from the plane's movement.
   auto& vehicle = root.AddComponent<engine::Vehicle>();
