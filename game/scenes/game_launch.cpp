@@ -55,6 +55,8 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options) {
   RegisterLayersAndTags();
   StaticConfig::LoadSettings();
   RegisterPlayerTemplates(engine);
+  RegisterWeaponTemplates(engine);
+  RegisterEnemyTemplates(engine);
 
   engine.RegisterScene("Menu", [] { BuildMenuScene(); });
   g_levelNames.clear();
