@@ -142,12 +142,12 @@ void Rigidbody::AddExplosionForce(float explosionForce, const Vector3& position,
 }
 
 Vector3 Rigidbody::position() const {
-  if (rec_ && rec_->enabled) return FromBt(rec_->body.getWorldTransform().getOrigin());
+  if (rec_ && rec_->enabled) return rec_->simPosition;
   return physics_detail::WorldPose(transform()).position;
 }
 
 Quaternion Rigidbody::rotation() const {
-  if (rec_ && rec_->enabled) return FromBt(rec_->body.getWorldTransform().getRotation());
+  if (rec_ && rec_->enabled) return rec_->simRotation;
   return physics_detail::WorldPose(transform()).rotation;
 }
 

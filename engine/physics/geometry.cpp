@@ -28,9 +28,17 @@ bool RaySphere(const Vector3& c, float r, const Vector3& o, const Vector3& d, fl
 
 }  // namespace
 
+namespace {
+// Holders such as the object pool's sit at the origin unturned and unscaled.
+bool IsIdentity(const Transform& t) {
+  return t.localPosition() == Vector3(0.0f) && t.localRotation() == math::Identity() && t.localScale() == Vector3(1.0f);
+}
+}  // namespace
+
 Pose WorldPose(const Transform& t) {
   Pose p{t.localPosition(), t.localRotation(), t.localScale()};
   for (const Transform* a = t.parent(); a; a = a->parent()) {
+    if (IsIdentity(*a)) continue;
     p.position = a->localRotation() * (a->localScale() * p.position) + a->localPosition();
     p.rotation = a->localRotation() * p.rotation;
     p.scale = a->localScale() * p.scale;
@@ -67,6 +75,18 @@ void SetWorldPose(Transform& t, const Vector3& position, const Quaternion& rotat
   for (int i = 0; i < 3; ++i) local[i] = pp.scale[i] != 0.0f ? local[i] / pp.scale[i] : local[i];
   t.SetLocalPosition(local);
   t.SetLocalRotation(inv * rotation);
+}
+
+void SetWorldPosition(Transform& t, const Vector3& position) {
+  Transform* parent = t.parent();
+  if (!parent) {
+    t.SetLocalPosition(position);
+    return;
+  }
+  Pose pp = WorldPose(*parent);
+  Vector3 local = glm::inverse(pp.rotation) * (position - pp.position);
+  for (int i = 0; i < 3; ++i) local[i] = pp.scale[i] != 0.0f ? local[i] / pp.scale[i] : local[i];
+  t.SetLocalPosition(local);
 }
 
 WorldShape ShapeAt(const Collider& c, const Pose& pose) {
@@ -261,6 +281,59 @@ Vector3 ClosestPointOn(const WorldShape& s, const Vector3& p) {
     }
   }
   return p;
+}
+
+bool SweepSphere(const WorldShape& s, const Vector3& from, float radius, const Vector3& motion) {
+  float len = glm::length(motion);
+  if (len < 1e-9f) return false;
+  Vector3 dir = motion / len;
+  float t;
+  Vector3 n;
+  if (s.type != ColliderShape::Box) {
+    // Against a sphere or capsule, the moving sphere is a ray against the shape grown by its radius.
+    WorldShape grown = s;
+    grown.radius += radius;
+    return RayShape(grown, from, dir, len, t, n);
+  }
+  // Against a box: a ray against the box grown by the radius, exact on the faces; near an edge or a corner the
+  // grown box is too big, and the ray is tested against the capsules round the edges instead.
+  if (SphereOverlaps(s, from, radius)) return false;
+  Quaternion inv = glm::inverse(s.rotation);
+  Vector3 o = inv * (from - s.center);
+  Vector3 d = inv * dir;
+  const Vector3& h = s.halfExtents;
+  WorldShape grown;
+  grown.type = ColliderShape::Box;
+  grown.rotation = math::Identity();
+  grown.center = Vector3(0.0f);
+  grown.halfExtents = h + Vector3(radius);
+  bool inside = glm::all(glm::lessThanEqual(glm::abs(o), grown.halfExtents));
+  if (!inside) {
+    if (!RayShape(grown, o, d, len, t, n)) return false;
+    Vector3 p = o + d * t;
+    int outside = 0;
+    for (int i = 0; i < 3; ++i) outside += std::fabs(p[i]) > h[i] ? 1 : 0;
+    if (outside <= 1) return true;
+  }
+  WorldShape edge;
+  edge.type = ColliderShape::Capsule;
+  edge.rotation = math::Identity();
+  edge.radius = radius;
+  for (int axis = 0; axis < 3; ++axis) {
+    int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    edge.axis = Vector3(0.0f);
+    edge.axis[axis] = 1.0f;
+    edge.halfSegment = h[axis];
+    for (float su : {-1.0f, 1.0f}) {
+      for (float sv : {-1.0f, 1.0f}) {
+        edge.center = Vector3(0.0f);
+        edge.center[u] = su * h[u];
+        edge.center[v] = sv * h[v];
+        if (RayShape(edge, o, d, len, t, n)) return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace engine::physics_detail

@@ -30,6 +30,7 @@ Pose WorldPose(const Transform& t);
 bool PoseRelativeTo(const Transform& t, const Transform& stop, const Vector3& stopScale, Pose& out);
 // Sets the world position and rotation of `t` through its local pose.
 void SetWorldPose(Transform& t, const Vector3& position, const Quaternion& rotation);
+void SetWorldPosition(Transform& t, const Vector3& position);
 
 // The shape of `c` in a frame where its object sits at `pose` (a world pose, or one relative to a body).
 WorldShape ShapeAt(const Collider& c, const Pose& pose);
@@ -42,5 +43,8 @@ bool RayShape(const WorldShape& s, const Vector3& origin, const Vector3& dir, fl
               Vector3& normal);
 bool SphereOverlaps(const WorldShape& s, const Vector3& center, float radius);
 Vector3 ClosestPointOn(const WorldShape& s, const Vector3& p);
+// Whether a sphere starting at `from` and moving by `motion` touches the shape on the way. A sphere that already
+// touches it at the start does not count (the step's overlap test sees that one).
+bool SweepSphere(const WorldShape& s, const Vector3& from, float radius, const Vector3& motion);
 
 }  // namespace engine::physics_detail

@@ -325,7 +325,9 @@ class PhysicsWorld final : public Subsystem {
     int bodies = 0;           // enabled rigid bodies
     int colliders = 0;        // enabled colliders
     int touchingPairs = 0;    // trigger and contact pairs after the last step
+    int broadphasePairs = 0;  // object pairs whose boxes overlap
     long long steps = 0;
+    long long libraryAllocations = 0;  // heap allocations made inside the physics library so far (all worlds)
   };
   Stats stats() const;
   physics_detail::WorldImpl& impl() { return *impl_; }

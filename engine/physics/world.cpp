@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <LinearMath/btTransformUtil.h>
 
@@ -14,6 +15,8 @@ namespace {
 constexpr float kMinDimension = 1e-4f;
 // Bullet pads every broadphase box by its contact breaking threshold; swept boxes get the same padding.
 constexpr float kAabbPadding = 0.02f;
+// How many steps of motion a moving object's broadphase box reaches ahead.
+constexpr float kLookAhead = 5.0f;
 
 const Proxy* ProxyOf(const btCollisionObject* o) { return static_cast<const Proxy*>(o->getUserPointer()); }
 
@@ -23,8 +26,7 @@ bool SamePose(const Pose& a, const Pose& b) {
 
 btTransform ToTransform(const WorldShape& s) { return btTransform(ToBt(s.rotation), ToBt(s.center)); }
 
-// Parked objects keep their broadphase handle (a pooled object coming back allocates nothing) but wait far away,
-// each in its own box, where nothing meets them.
+// Each parked object's own box, far away (a pooled object coming back keeps its handle and allocates nothing).
 void ParkBox(int slot, btVector3& lo, btVector3& hi) {
   float x = 1.0e6f + static_cast<float>(slot % 1024) * 4.0f;
   float z = 1.0e6f + static_cast<float>(slot / 1024) * 4.0f;
@@ -38,6 +40,14 @@ uint64_t IgnoreKey(const Collider& a, const Collider& b) {
 }
 
 uint64_t PairKey(uint32_t a, uint32_t b) { return a < b ? (uint64_t{a} << 32 | b) : (uint64_t{b} << 32 | a); }
+
+// Bullet's allocations go through malloc either way; counting them shows whether a step allocates.
+long long g_libraryAllocations = 0;
+void* CountingAlloc(size_t size) {
+  ++g_libraryAllocations;
+  return std::malloc(size);
+}
+void CountingFree(void* p) { std::free(p); }
 
 class PairFilter final : public btOverlapFilterCallback {
  public:
@@ -74,6 +84,20 @@ ColliderList CollidersOf(const Proxy& p) {
 
 }  // namespace
 
+class Dispatcher final : public btCollisionDispatcher {
+ public:
+  Dispatcher(btCollisionConfiguration* config, WorldImpl& owner) : btCollisionDispatcher(config), owner_(owner) {
+    setNearCallback(&Dispatcher::Near);
+  }
+
+ private:
+  static void Near(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    if (static_cast<Dispatcher&>(d).owner_.TestTriggerPair(pair)) return;
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+  }
+  WorldImpl& owner_;
+};
+
 // ---------------------------------------------------------------------------------------------------------------
 // The Bullet world with our collision phase: swept boxes for fast triggers, then pairs, then contact collection
 // (before the solver, so that ignored contacts can be dropped).
@@ -90,9 +114,12 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
       btCollisionObject* o = m_collisionObjects[i];
       if (!o->isActive()) continue;
-      const Proxy* p = ProxyOf(o);
-      if (p && owner_.SweptAabb(*o, *p)) continue;
-      updateSingleAabb(o);
+      auto* p = static_cast<Proxy*>(o->getUserPointer());
+      if (p) {
+        owner_.UpdateAabb(*o, *p);
+      } else {
+        updateSingleAabb(o);
+      }
     }
   }
 
@@ -111,7 +138,9 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 };
 
 BodyRec::BodyRec(Rigidbody* r)
-    : comp(r), body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &compound, btVector3(1, 1, 1))) {
+    : comp(r),
+      transform(&r->transform()),
+      body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &compound, btVector3(1, 1, 1))) {
   proxy.kind = Proxy::kBody;
   proxy.body = this;
   body.setUserPointer(&proxy);
@@ -123,12 +152,20 @@ BodyRec::BodyRec(Rigidbody* r)
 // ---------------------------------------------------------------------------------------------------------------
 
 WorldImpl::WorldImpl() {
+  static const bool counting = [] {
+    btAlignedAllocSetCustom(CountingAlloc, CountingFree);
+    return true;
+  }();
+  (void)counting;
   btDefaultCollisionConstructionInfo info;
   info.m_defaultMaxPersistentManifoldPoolSize = 8192;
   info.m_defaultMaxCollisionAlgorithmPoolSize = 8192;
   config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
-  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  dispatcher_ = std::make_unique<Dispatcher>(config_.get(), *this);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
+  // Most objects move every step: one pass over the moving tree per step finds pairs more cheaply than a search
+  // per moved object.
+  broadphase_->m_deferedcollide = false;
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   filter_ = std::make_unique<PairFilter>(*this);
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
@@ -174,19 +211,42 @@ void WorldImpl::AddObject(btCollisionObject& o, Proxy& p, bool& added, int activ
 void WorldImpl::Park(btCollisionObject& o, Proxy& p) {
   if (p.parked) return;
   p.parked = true;
+  p.fatValid = false;
   o.forceActivationState(DISABLE_SIMULATION);
-  btBroadphaseProxy* h = o.getBroadphaseHandle();
-  if (!h) return;
-  broadphase_->getOverlappingPairCache()->cleanProxyFromPairs(h, dispatcher_.get());
-  if (p.parkSlot < 0) p.parkSlot = nextParkSlot_++;
-  btVector3 lo, hi;
-  ParkBox(p.parkSlot, lo, hi);
-  broadphase_->setAabb(h, lo, hi, dispatcher_.get());
+  // Moved away at the next step, not now: a pooled object that comes back within the frame then costs the
+  // broadphase one move instead of two. Meanwhile the pair filter and the queries pass it by.
+  if (o.getBroadphaseHandle()) toPark_.emplace_back(&o, &p);
+}
+
+// Parked objects keep their broadphase handle but wait far away, where nothing meets them; their pairs are not
+// searched out (that walks every pair): the broadphase drops them within a few steps, and they yield nothing
+// meanwhile.
+void WorldImpl::FlushParking() {
+  for (auto& [o, p] : toPark_) {
+    if (!p->parked) continue;
+    if (p->parkSlot < 0) p->parkSlot = nextParkSlot_++;
+    btVector3 lo, hi;
+    ParkBox(p->parkSlot, lo, hi);
+    broadphase_->setAabb(o->getBroadphaseHandle(), lo, hi, dispatcher_.get());
+  }
+  toPark_.clear();
+}
+
+void WorldImpl::ForgetParking(const btCollisionObject& o) {
+  toPark_.erase(std::remove_if(toPark_.begin(), toPark_.end(), [&](const auto& e) { return e.first == &o; }),
+                toPark_.end());
 }
 
 void WorldImpl::Unpark(btCollisionObject& o, Proxy& p, int activation) {
   p.parked = false;
+  p.fatValid = false;
   o.forceActivationState(activation);
+  if (activation != ISLAND_SLEEPING) {
+    // A moving object: its box comes back with the next box update (before the step, or before a query), in one
+    // move instead of two.
+    posesStale_ = true;
+    return;
+  }
   btBroadphaseProxy* h = o.getBroadphaseHandle();
   if (!h) return;
   btVector3 lo, hi;
@@ -197,11 +257,12 @@ void WorldImpl::Unpark(btCollisionObject& o, Proxy& p, int activation) {
 }
 
 // The pair filter's answer for this object changed: drop its pairs and let the broadphase find them again (a
-// teleport makes it look right away; an object that stays put would never be looked at again).
+// teleport puts it among the moving objects, whose pairs are looked for at the next step).
 void WorldImpl::RefreshPairs(btCollisionObject& o) {
   btBroadphaseProxy* h = o.getBroadphaseHandle();
   Proxy* p = static_cast<Proxy*>(o.getUserPointer());
   if (!h || !p || p->parked) return;
+  p->fatValid = false;
   broadphase_->getOverlappingPairCache()->cleanProxyFromPairs(h, dispatcher_.get());
   if (p->parkSlot < 0) p->parkSlot = nextParkSlot_++;
   btVector3 lo, hi;
@@ -324,10 +385,18 @@ void WorldImpl::ReleaseCollider(Collider& c) {
   if (!r) return;
   Unregister(*r);
   Purge(c);
+  ForgetParking(r->object);
   if (r->objectAdded) world_->removeCollisionObject(&r->object);
   allColliders_.erase(r);
   delete r;
   c.rec_ = nullptr;
+}
+
+// A collider coming back (a pooled object) keeps its Bullet shape unless its size changed.
+WorldShape WorldImpl::Reshape(ColliderRec& r, const Pose& pose) {
+  if (!r.shape || ShapeChanged(r, pose)) return BuildShape(r, pose);
+  r.builtCenter = r.comp->center;
+  return ShapeAt(*r.comp, pose);
 }
 
 void WorldImpl::Register(ColliderRec& r) {
@@ -349,7 +418,7 @@ void WorldImpl::Register(ColliderRec& r) {
       PoseRelativeTo(c.transform(), owner->transform(), b.worldScale, rel);
     }
     r.pose = rel;
-    r.world = BuildShape(r, rel);
+    r.world = Reshape(r, rel);
     if (c.isTrigger) {
       r.mode = Mode::Trigger;
       b.triggers.push_back(&r);
@@ -365,7 +434,7 @@ void WorldImpl::Register(ColliderRec& r) {
   } else {
     Pose wp = WorldPose(c.transform());
     r.pose = wp;
-    r.world = BuildShape(r, wp);
+    r.world = Reshape(r, wp);
     r.mode = Mode::Static;
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -410,7 +479,8 @@ void WorldImpl::Unregister(ColliderRec& r) {
 }
 
 void WorldImpl::PlaceAttachedObject(ColliderRec& r) {
-  btTransform t = ShapeTransform(r);
+  // The usual bullet sits at its body's origin and simply shares the body's pose.
+  btTransform t = AtBodyOrigin(r) ? r.body->body.getWorldTransform() : ShapeTransform(r);
   r.object.setWorldTransform(t);
   r.object.setInterpolationWorldTransform(t);
 }
@@ -418,16 +488,24 @@ void WorldImpl::PlaceAttachedObject(ColliderRec& r) {
 WorldShape WorldImpl::CurrentShape(const ColliderRec& r) const {
   WorldShape s = r.world;
   if (r.mode == Mode::Solid || r.mode == Mode::Trigger) {
-    const btTransform& t = r.body->body.getWorldTransform();
-    Quaternion q = FromBt(t.getRotation());
-    s.center = FromBt(t.getOrigin()) + q * s.center;
-    s.rotation = q * s.rotation;
-    s.axis = q * s.axis;
+    const Quaternion& q = r.body->simRotation;
+    if (AtBodyOrigin(r)) {
+      s.center = r.body->simPosition;
+      s.rotation = q;
+    } else {
+      s.center = r.body->simPosition + q * s.center;
+      s.rotation = q * s.rotation;
+    }
+    if (s.type == ColliderShape::Capsule) s.axis = q * s.axis;
   }
   return s;
 }
 
 btTransform WorldImpl::ShapeTransform(const ColliderRec& r) const { return ToTransform(CurrentShape(r)); }
+
+bool WorldImpl::AtBodyOrigin(const ColliderRec& r) {
+  return r.world.center == Vector3(0.0f) && r.world.rotation == math::Identity();
+}
 
 void WorldImpl::Purge(const Collider& c) {
   if (ignored_.empty()) return;
@@ -475,9 +553,7 @@ void WorldImpl::EnableBody(Rigidbody& rb) {
   b.worldScale = p.scale;
   b.syncedPosition = p.position;
   b.syncedRotation = p.rotation;
-  btTransform t(ToBt(p.rotation), ToBt(p.position));
-  b.body.setWorldTransform(t);
-  b.body.setInterpolationWorldTransform(t);
+  PlaceBody(b, p.position, p.rotation);
   b.mass = -1.0f;  // apply everything afresh
   b.dampingStep = -1.0f;
   b.kinematic = rb.isKinematic;
@@ -486,10 +562,6 @@ void WorldImpl::EnableBody(Rigidbody& rb) {
   ApplyBodySettings(b, Time::fixedDeltaTime());
   b.activeIndex = static_cast<int>(bodies_.size());
   bodies_.push_back(&b);
-  if (!b.added) {
-    world_->addRigidBody(&b.body, -1, -1);
-    b.added = true;
-  }
   bool simulate = !b.solids.empty();
   b.simulated = !simulate;  // force the change: parks or unparks the Bullet body
   SetSimulated(b, simulate);
@@ -544,6 +616,7 @@ void WorldImpl::ReleaseBody(Rigidbody& rb) {
   BodyRec* b = rb.rec_;
   if (!b) return;
   DisableBody(rb);
+  ForgetParking(b->body);
   if (b->added) world_->removeRigidBody(&b->body);
   allBodies_.erase(b);
   delete b;
@@ -562,8 +635,16 @@ void WorldImpl::SetSimulated(BodyRec& b, bool simulated) {
   b.simulated = simulated;
   ApplyKinematicFlags(b);
   if (simulated) {
-    Unpark(b.body, b.proxy, DISABLE_DEACTIVATION);
-  } else {
+    // Bodies without solid colliders stay out of Bullet's world (its per-step loops run over every body).
+    if (!b.added) {
+      b.proxy.parked = false;
+      b.body.forceActivationState(DISABLE_DEACTIVATION);
+      world_->addRigidBody(&b.body, -1, -1);
+      b.added = true;
+    } else {
+      Unpark(b.body, b.proxy, DISABLE_DEACTIVATION);
+    }
+  } else if (b.added) {
     Park(b.body, b.proxy);
   }
   b.massDirty = true;
@@ -639,8 +720,9 @@ void WorldImpl::UpdateBodyMass(BodyRec& b) {
   b.body.setGravity(b.gravityOn && !b.kinematic ? ToBt(gravityApplied_) : btVector3(0, 0, 0));
   float ext = 0.0f;
   for (const ColliderRec* r : b.solids) ext = ext == 0.0f ? r->minExtent : std::min(ext, r->minExtent);
-  // Continuous collision for solids: Bullet sweeps a sphere inside the shape when a step moves it far.
-  b.body.setCcdMotionThreshold(0.5f * ext);
+  // Continuous collision for solids: Bullet sweeps a sphere inside the shape when a step moves it further than
+  // the shape is thick (up to that, the shapes of two steps overlap and nothing slips between them).
+  b.body.setCcdMotionThreshold(ext);
   b.body.setCcdSweptSphereRadius(0.4f * ext);
   b.massDirty = false;
 }
@@ -699,13 +781,11 @@ void WorldImpl::FlushPending() {
 
 void WorldImpl::SyncBody(BodyRec& b, float dt, bool forStep) {
   ApplyBodySettings(b, dt);
-  Pose p = WorldPose(b.comp->transform());
+  Pose p = WorldPose(*b.transform);
   b.worldScale = p.scale;
   if (p.position != b.syncedPosition || p.rotation != b.syncedRotation) {
     // Game code moved the transform: the body jumps there, keeping its velocity.
-    btTransform t(ToBt(p.rotation), ToBt(p.position));
-    b.body.setWorldTransform(t);
-    b.body.setInterpolationWorldTransform(t);
+    PlaceBody(b, p.position, p.rotation);
     b.syncedPosition = p.position;
     b.syncedRotation = p.rotation;
     posesStale_ = true;
@@ -730,7 +810,7 @@ void WorldImpl::SyncBody(BodyRec& b, float dt, bool forStep) {
   Vector3 vel = FromBt(v);
   if (b.simulated && !b.kinematic && b.gravityOn) vel += gravityApplied_ * dt;
   b.motion = vel * dt;
-  float reach = 0.5f * b.minExtent;
+  float reach = b.minExtent;
   if (b.minExtent > 0.0f && glm::dot(b.motion, b.motion) > reach * reach) {
     b.fastStep = stepCount_;
     fastBodies_.push_back(&b);
@@ -740,7 +820,7 @@ void WorldImpl::SyncBody(BodyRec& b, float dt, bool forStep) {
 
 bool WorldImpl::SyncCollider(ColliderRec& r) {
   Collider& c = *r.comp;
-  const Transform& t = c.transform();
+  const Transform& t = *r.transform;
   if (c.isTrigger != r.builtTrigger || t.parent() != r.parent) {
     Unregister(r);
     Register(r);
@@ -772,7 +852,7 @@ bool WorldImpl::SyncCollider(ColliderRec& r) {
     return true;
   }
   BodyRec& b = *r.body;
-  const Transform& bt = b.comp->transform();
+  const Transform& bt = *b.transform;
   Pose rel;
   if (&t == &bt) {
     rel.scale = b.worldScale;
@@ -812,6 +892,7 @@ bool WorldImpl::SyncCollider(ColliderRec& r) {
 
 void WorldImpl::SyncAll(float dt, bool forStep) {
   FlushPending();
+  FlushParking();
   Settings& s = GlobalSettings();
   if (s.matrixStamp != matrixStamp_) {
     matrixStamp_ = s.matrixStamp;
@@ -841,28 +922,45 @@ void WorldImpl::SyncTransforms() {
 
 void WorldImpl::WriteBack(float dt) {
   for (BodyRec* b : bodies_) {
-    btTransform& wt = b->body.getWorldTransform();
+    const btVector3& v = b->body.getLinearVelocity();
+    const btVector3& w = b->body.getAngularVelocity();
     if (!b->simulated || b->kinematic) {
-      const btVector3& v = b->body.getLinearVelocity();
-      const btVector3& w = b->body.getAngularVelocity();
+      // Moved here, not by Bullet.
       if (v.isZero() && w.isZero()) continue;
-      btTransform next;
-      btTransformUtil::integrateTransform(wt, v, w, dt, next);
-      b->body.setWorldTransform(next);
-      b->body.setInterpolationWorldTransform(next);
+      Vector3 pos = b->simPosition + FromBt(v) * dt;
+      Quaternion rot = b->simRotation;
+      Vector3 spin = FromBt(w);
+      float rate = glm::length(spin);
+      if (rate > 0.0f) rot = glm::normalize(glm::angleAxis(rate * dt, spin / rate) * rot);
+      PlaceBody(*b, pos, rot);
+    } else {
+      const btTransform& wt = b->body.getWorldTransform();
+      b->simPosition = FromBt(wt.getOrigin());
+      if (!w.isZero()) b->simRotation = FromBt(wt.getRotation());
     }
-    Vector3 pos = FromBt(wt.getOrigin());
-    Quaternion rot = FromBt(wt.getRotation());
     // Bullet renormalises quaternions: a rotation that only moved by rounding is left alone.
-    bool turned = std::fabs(glm::dot(rot, b->syncedRotation)) < 1.0f - 1e-7f;
-    if (pos == b->syncedPosition && !turned) continue;
-    Transform& t = b->comp->transform();
-    SetWorldPose(t, pos, turned ? rot : b->syncedRotation);
-    Pose back = WorldPose(t);
-    b->syncedPosition = back.position;
-    b->syncedRotation = back.rotation;
+    bool turned = std::fabs(glm::dot(b->simRotation, b->syncedRotation)) < 1.0f - 1e-7f;
+    if (b->simPosition == b->syncedPosition && !turned) continue;
+    Transform& t = *b->transform;
+    if (turned) {
+      SetWorldPose(t, b->simPosition, b->simRotation);
+      Pose back = WorldPose(t);
+      b->syncedPosition = back.position;
+      b->syncedRotation = back.rotation;
+    } else {
+      SetWorldPosition(t, b->simPosition);  // the rotation stays as it is, bit for bit
+      b->syncedPosition = WorldPose(t).position;
+    }
   }
   posesStale_ = true;
+}
+
+void WorldImpl::PlaceBody(BodyRec& b, const Vector3& position, const Quaternion& rotation) {
+  b.simPosition = position;
+  b.simRotation = rotation;
+  btTransform t(ToBt(rotation), ToBt(position));
+  b.body.setWorldTransform(t);
+  b.body.setInterpolationWorldTransform(t);
 }
 
 void WorldImpl::PrepareQueries() {
@@ -883,13 +981,16 @@ void WorldImpl::Step(float dt) {
   ++stepCount_;
   fastBodies_.clear();
   anyFast_ = false;
+  anyFastNonSphere_ = false;
   SyncAll(dt, true);
   for (BodyRec* b : fastBodies_) {
     float len2 = glm::dot(b->motion, b->motion);
     for (const auto* list : {&b->solids, &b->triggers}) {
       for (ColliderRec* r : *list) {
-        float reach = 0.5f * r->minExtent;
-        if (len2 > reach * reach) r->sweepStep = stepCount_;
+        if (len2 > r->minExtent * r->minExtent) {
+          r->sweepStep = stepCount_;
+          if (r->shapeType != ColliderShape::Sphere) anyFastNonSphere_ = true;
+        }
       }
     }
   }
@@ -901,33 +1002,105 @@ void WorldImpl::Step(float dt) {
   Dispatch();
 }
 
-bool WorldImpl::SweptAabb(btCollisionObject& o, const Proxy& p) {
-  if (!detecting_ || !anyFast_) return false;
-  const BodyRec* b = nullptr;
-  if (p.kind == Proxy::kCollider) {
-    if (p.collider->mode != Mode::Trigger || p.collider->sweepStep != stepCount_) return false;
-    b = p.collider->body;
-  } else {
-    if (!p.body->kinematic || p.body->fastStep != stepCount_) return false;  // Bullet sweeps dynamic bodies
-    b = p.body;
-  }
+void WorldImpl::UpdateAabb(btCollisionObject& o, Proxy& p) {
   btVector3 lo, hi;
   o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
   btVector3 pad(kAabbPadding, kAabbPadding, kAabbPadding);
   lo -= pad;
   hi += pad;
-  btVector3 m = ToBt(b->motion);
-  btVector3 lo2 = lo + m, hi2 = hi + m;
-  lo.setMin(lo2);
-  hi.setMax(hi2);
-  broadphase_->setAabb(o.getBroadphaseHandle(), lo, hi, dispatcher_.get());
+  const BodyRec* b = p.kind == Proxy::kBody ? p.body : p.collider->body;
+  btVector3 m(0, 0, 0);
+  if (b && detecting_) m = ToBt(b->motion);
+  btVector3 tightLo = lo, tightHi = hi;
+  tightLo.setMin(lo + m);
+  tightHi.setMax(hi + m);
+  bool inside = p.fatValid && p.fatLo.x() <= tightLo.x() && p.fatLo.y() <= tightLo.y() &&
+                p.fatLo.z() <= tightLo.z() && tightHi.x() <= p.fatHi.x() && tightHi.y() <= p.fatHi.y() &&
+                tightHi.z() <= p.fatHi.z();
+  if (!inside) {
+    // Room for a few steps of motion: the box then lasts that long before the broadphase must move it.
+    p.fatLo = tightLo;
+    p.fatHi = tightHi;
+    p.fatLo.setMin(lo + kLookAhead * m);
+    p.fatHi.setMax(hi + kLookAhead * m);
+    p.fatValid = true;
+  }
+  // Handed over even when unchanged (then it costs a containment test): a box left alone for two steps would
+  // move to the broadphase's tree of resting objects, and back again later, allocating both ways.
+  broadphase_->setAabb(o.getBroadphaseHandle(), p.fatLo, p.fatHi, dispatcher_.get());
+}
+
+// A pair with a trigger on one side and a sphere in every collider pairing: no solver, and an exact test here.
+bool WorldImpl::IsSphereTriggerPair(const Proxy& p0, const Proxy& p1) const {
+  bool trigger0 = p0.kind == Proxy::kCollider && p0.collider->builtTrigger;
+  bool trigger1 = p1.kind == Proxy::kCollider && p1.collider->builtTrigger;
+  if (!trigger0 && !trigger1) return false;  // solids: Bullet's narrowphase and solver
+  ColliderList l0 = CollidersOf(p0), l1 = CollidersOf(p1);
+  for (size_t i = 0; i < l0.count; ++i) {
+    for (size_t j = 0; j < l1.count; ++j) {
+      if (l0.items[i]->shapeType != ColliderShape::Sphere && l1.items[j]->shapeType != ColliderShape::Sphere) {
+        return false;  // box or capsule on both sides: Bullet's narrowphase finds the overlap
+      }
+    }
+  }
+  return true;
+}
+
+void WorldImpl::FillDetectShape(ColliderRec& r) {
+  r.stepShape = CurrentShape(r);
+  r.stepBounds = BoundsOf(r.stepShape);
+  r.stepShapeStamp = stepCount_;
+}
+
+bool WorldImpl::TestTriggerPair(btBroadphasePair& pair) {
+  auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  const Proxy* p0 = ProxyOf(o0);
+  const Proxy* p1 = ProxyOf(o1);
+  if (!p0 || !p1 || !IsSphereTriggerPair(*p0, *p1)) return false;
+  if (pair.m_algorithm) {
+    // Left from before (the pair was tested by Bullet): its manifold must not speak for the pair any more.
+    pair.m_algorithm->~btCollisionAlgorithm();
+    dispatcher_->freeCollisionAlgorithm(pair.m_algorithm);
+    pair.m_algorithm = nullptr;
+  }
+  if (p0->parked || p1->parked) return true;
+  ColliderList l0 = CollidersOf(*p0), l1 = CollidersOf(*p1);
+  for (size_t i = 0; i < l0.count; ++i) {
+    ColliderRec* a = l0.items[i];
+    if (a->mode == Mode::Off) continue;
+    for (size_t j = 0; j < l1.count; ++j) {
+      ColliderRec* b = l1.items[j];
+      if (b->mode == Mode::Off || Rule(*a, *b) != PairType::Trigger) continue;
+      bool aSphere = a->shapeType == ColliderShape::Sphere;
+      ColliderRec* sphereRec = aSphere ? a : b;
+      ColliderRec* shapeRec = aSphere ? b : a;
+      const WorldShape& sphere = DetectShape(*sphereRec);
+      DetectShape(*shapeRec);
+      bool sweep = a->sweepStep == stepCount_ || b->sweepStep == stepCount_;
+      Vector3 motion(0.0f);  // of the sphere relative to the other shape
+      if (sweep) {
+        if (sphereRec->body) motion += sphereRec->body->motion;
+        if (shapeRec->body) motion -= shapeRec->body->motion;
+      }
+      // Most pairs of fattened broadphase boxes are apart: a box test first.
+      Bounds reach;
+      reach.SetMinMax(glm::min(sphere.center, sphere.center + motion) - Vector3(sphere.radius),
+                      glm::max(sphere.center, sphere.center + motion) + Vector3(sphere.radius));
+      if (!reach.Intersects(shapeRec->stepBounds)) continue;
+      const WorldShape& shape = shapeRec->stepShape;
+      bool touching = SphereOverlaps(shape, sphere.center, sphere.radius);
+      // A fast one may cross the other between two steps: sweep the sphere by the motion between them.
+      if (!touching && sweep) touching = SweepSphere(shape, sphere.center, sphere.radius, motion);
+      if (touching) AddCandidate(a, b, PairType::Trigger, nullptr);
+    }
+  }
   return true;
 }
 
 PairType WorldImpl::Rule(const ColliderRec& a, const ColliderRec& b) const {
-  if (!a.body && !b.body) return PairType::None;  // static against static
-  if (a.body == b.body) return PairType::None;    // parts of one body
-  if (!GlobalSettings().LayersCollide(a.layer, b.layer)) return PairType::None;
+  if (a.body == b.body) return PairType::None;  // parts of one body, or static against static
+  if (!settings_->LayersCollide(a.layer, b.layer)) return PairType::None;
   if (!ignored_.empty() && ignored_.count(IgnoreKey(*a.comp, *b.comp))) return PairType::None;
   if (a.builtTrigger || b.builtTrigger) return PairType::Trigger;
   bool dynamicA = a.body && !a.body->kinematic;
@@ -980,12 +1153,12 @@ void WorldImpl::AddCandidate(ColliderRec* c0, ColliderRec* c1, PairType t, const
 }
 
 void WorldImpl::Detect(DynamicsWorld& w) {
-  w.updateAabbs();
-  w.computeOverlappingPairs();
-  w.DispatchPairs();
-
   candidates_.clear();
   contacts_.clear();
+  w.updateAabbs();
+  w.computeOverlappingPairs();
+  w.DispatchPairs();  // trigger pairs with a sphere add their candidates here
+
   predictive_.clear();
   const auto& predictive = w.predictiveManifolds();
   for (int i = 0; i < predictive.size(); ++i) predictive_.push_back(predictive[i]);
@@ -1017,11 +1190,12 @@ void WorldImpl::Detect(DynamicsWorld& w) {
       AddCandidate(c0, c1, t, &cd);
     }
   }
-  if (anyFast_) Sweep();
+  if (anyFastNonSphere_) Sweep();
 }
 
-// Fast movers: a trigger crossing something thin between two steps overlaps nothing at either end, so each pair
-// the swept broadphase boxes found is tested along the motion.
+// Fast movers that are not spheres (spheres are swept in TestTriggerPair): a trigger crossing something thin
+// between two steps overlaps nothing at either end, so each pair the swept broadphase boxes found is tested
+// along the motion.
 void WorldImpl::Sweep() {
   btBroadphasePairArray& pairs = broadphase_->getOverlappingPairCache()->getOverlappingPairArray();
   for (int i = 0; i < pairs.size(); ++i) {
@@ -1030,7 +1204,7 @@ void WorldImpl::Sweep() {
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     const Proxy* p0 = ProxyOf(o0);
     const Proxy* p1 = ProxyOf(o1);
-    if (!p0 || !p1) continue;
+    if (!p0 || !p1 || IsSphereTriggerPair(*p0, *p1)) continue;  // swept where it was tested
     if (IsFast(*p0)) SweepPair(*p0, *p1, o1);
     if (IsFast(*p1)) SweepPair(*p1, *p0, o0);
   }
@@ -1041,7 +1215,7 @@ void WorldImpl::SweepPair(const Proxy& fast, const Proxy& other, btCollisionObje
   for (size_t i = 0; i < fl.count; ++i) {
     ColliderRec* f = fl.items[i];
     if (f->sweepStep != stepCount_ || f->mode == Mode::Off) continue;
-    WorldShape fs = CurrentShape(*f);
+    const WorldShape& fs = DetectShape(*f);
     Bounds fb = BoundsOf(fs);
     for (size_t j = 0; j < ol.count; ++j) {
       ColliderRec* o = ol.items[j];
@@ -1049,17 +1223,23 @@ void WorldImpl::SweepPair(const Proxy& fast, const Proxy& other, btCollisionObje
       Vector3 motion = f->body->motion;
       if (o->body && o->body->fastStep == stepCount_) motion -= o->body->motion;
       if (glm::dot(motion, motion) < 1e-12f) continue;
-      WorldShape os = CurrentShape(*o);
+      const WorldShape& os = DetectShape(*o);
       Bounds swept;
       swept.SetMinMax(glm::min(fb.min(), fb.min() + motion), glm::max(fb.max(), fb.max() + motion));
       if (!swept.Intersects(BoundsOf(os))) continue;
-      btTransform from = ToTransform(fs);
-      btTransform to = from;
-      to.setOrigin(from.getOrigin() + ToBt(motion));
-      SweepResult result;
-      btCollisionWorld::objectQuerySingle(f->shape.get(), from, to, otherObject, o->shape.get(), ToTransform(os),
-                                          result, 0.0f);
-      if (result.hit) AddCandidate(f, o, PairType::Trigger, nullptr);
+      bool hit;
+      if (fs.type == ColliderShape::Sphere) {
+        hit = SweepSphere(os, fs.center, fs.radius, motion);  // the usual bullet, exactly and cheaply
+      } else {
+        btTransform from = ToTransform(fs);
+        btTransform to = from;
+        to.setOrigin(from.getOrigin() + ToBt(motion));
+        SweepResult result;
+        btCollisionWorld::objectQuerySingle(f->shape.get(), from, to, otherObject, o->shape.get(), ToTransform(os),
+                                            result, 0.0f);
+        hit = result.hit;
+      }
+      if (hit) AddCandidate(f, o, PairType::Trigger, nullptr);
     }
   }
 }
@@ -1299,7 +1479,9 @@ PhysicsWorld::Stats WorldImpl::stats() const {
   s.bodies = static_cast<int>(bodies_.size());
   s.colliders = static_cast<int>(colliders_.size());
   s.touchingPairs = static_cast<int>(previous_.size());
+  s.broadphasePairs = broadphase_->getOverlappingPairCache()->getNumOverlappingPairs();
   s.steps = stepCount_;
+  s.libraryAllocations = g_libraryAllocations;
   return s;
 }
 

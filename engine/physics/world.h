@@ -40,6 +40,9 @@ struct Proxy {
   enum Kind : uint8_t { kCollider, kBody } kind = kCollider;
   bool parked = false;
   int parkSlot = -1;
+  // The box the broadphase holds: fattened along the motion, so that most steps need no update.
+  bool fatValid = false;
+  btVector3 fatLo{0, 0, 0}, fatHi{0, 0, 0};
   ColliderRec* collider = nullptr;  // kCollider: a static collider or a trigger that follows its body
   BodyRec* body = nullptr;          // kBody: the body; its compound holds the solid colliders
 };
@@ -49,8 +52,12 @@ struct Proxy {
 enum class Mode : uint8_t { Off, Static, Solid, Trigger };
 
 struct ColliderRec {
-  explicit ColliderRec(Collider* c) : comp(c) { proxy.collider = this; }
+  explicit ColliderRec(Collider* c) : comp(c), transform(&c->transform()), shapeType(c->shape()) {
+    proxy.collider = this;
+  }
   Collider* comp;
+  Transform* transform;  // the component's, kept to save the walk through its object
+  ColliderShape shapeType;
   Mode mode = Mode::Off;
   uint32_t serial = 0;  // new each time the collider enters the world; 0 while it is out
   BodyRec* body = nullptr;
@@ -73,11 +80,15 @@ struct ColliderRec {
   WorldShape world;  // Static: the shape in the world; attached: relative to the body
   float minExtent = 0.0f;
   long long sweepStep = -1;  // the step in which this collider moves far enough to be swept
+  WorldShape stepShape;      // CurrentShape during the collision phase of step `stepShapeStamp`, and its box
+  Bounds stepBounds;
+  long long stepShapeStamp = -1;
 };
 
 struct BodyRec {
   explicit BodyRec(Rigidbody* r);
   Rigidbody* comp;
+  Transform* transform;
   btCompoundShape compound{false};
   btRigidBody body;
   Proxy proxy;
@@ -96,6 +107,9 @@ struct BodyRec {
   // Simulated by Bullet: enabled, with solid colliders. Other bodies are moved by the step itself.
   bool simulated = false;
 
+  // The pose Bullet has for the body (kept here to save reading it back from a matrix).
+  Vector3 simPosition{0.0f};
+  Quaternion simRotation{1.0f, 0.0f, 0.0f, 0.0f};
   // The transform pose the body last agreed with, and the object's world scale then.
   Vector3 syncedPosition{0.0f};
   Quaternion syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -175,8 +189,10 @@ class WorldImpl {
   // Called by the dynamics world inside a step and by the pair filter.
   void Detect(DynamicsWorld& w);
   bool NeedsPair(const Proxy& p0, const Proxy& p1) const;
-  // Gives a fast trigger (or kinematic body) a broadphase box covering this step's motion.
-  bool SweptAabb(btCollisionObject& o, const Proxy& p);
+  // The broadphase box of a moving object: its shape now and along this step's motion, with room ahead.
+  void UpdateAabb(btCollisionObject& o, Proxy& p);
+  // Trigger pairs with a sphere on one side are tested here, exactly, instead of by Bullet's narrowphase.
+  bool TestTriggerPair(btBroadphasePair& pair);
 
   PhysicsWorld::Stats stats() const;
 
@@ -186,18 +202,28 @@ class WorldImpl {
   BodyRec* FindOwner(const Collider& c) const;
   Rigidbody* FindOwnerComponent(const Collider& c) const;
   WorldShape BuildShape(ColliderRec& r, const Pose& pose);
+  WorldShape Reshape(ColliderRec& r, const Pose& pose);
   bool ShapeChanged(const ColliderRec& r, const Pose& pose) const;
   void AddSolid(BodyRec& b, ColliderRec& r);
   void RemoveSolid(BodyRec& b, ColliderRec& r);
   void SetSimulated(BodyRec& b, bool simulated);
+  void PlaceBody(BodyRec& b, const Vector3& position, const Quaternion& rotation);
   void UpdateBodyShape(BodyRec& b);
   void UpdateBodyMass(BodyRec& b);
   void ApplyBodySettings(BodyRec& b, float dt);
   void ApplyKinematicFlags(BodyRec& b);
   void UpdateMinExtent(BodyRec& b);
   bool IsFast(const Proxy& p) const;
+  const WorldShape& DetectShape(ColliderRec& r) {
+    if (r.stepShapeStamp != stepCount_) FillDetectShape(r);
+    return r.stepShape;
+  }
+  void FillDetectShape(ColliderRec& r);
+  bool IsSphereTriggerPair(const Proxy& p0, const Proxy& p1) const;
   void AddObject(btCollisionObject& o, Proxy& p, bool& added, int activation);
   void Park(btCollisionObject& o, Proxy& p);
+  void FlushParking();
+  void ForgetParking(const btCollisionObject& o);
   void Unpark(btCollisionObject& o, Proxy& p, int activation);
   void RefreshPairs(btCollisionObject& o);
   void RefreshPairsOf(ColliderRec& r);
@@ -221,6 +247,7 @@ class WorldImpl {
   bool StillValid(const Event& e) const;
   void Purge(const Collider& c);
   btTransform ShapeTransform(const ColliderRec& r) const;
+  static bool AtBodyOrigin(const ColliderRec& r);
   Vector3 BodyVelocity(const ColliderRec& r) const;
 
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -235,14 +262,17 @@ class WorldImpl {
   std::vector<ColliderRec*> colliders_;  // in the world
   std::vector<BodyRec*> bodies_;         // enabled
   std::vector<Ref<Collider>> pending_;   // colliders whose body went away: placed again before the next use
+  std::vector<std::pair<btCollisionObject*, Proxy*>> toPark_;  // parked, to be moved away at the next step
   uint32_t nextSerial_ = 1;
   int nextParkSlot_ = 0;
   long long stepCount_ = 0;
   bool posesStale_ = false;
   bool anyFast_ = false;
+  bool anyFastNonSphere_ = false;
   bool detecting_ = false;
   Vector3 gravityApplied_{0.0f, -9.81f, 0.0f};
   uint64_t matrixStamp_ = 0;
+  const Settings* settings_ = &GlobalSettings();
 
   std::unordered_set<uint64_t> ignored_;  // pairs of collider handle indices
 

@@ -198,6 +198,16 @@ TEST_F(PhysicsTest, CollisionReportsContactsFromEachSide) {
   EXPECT_EQ(seenByFloor.rigidbody, ball.GetComponent<Rigidbody>());
   EXPECT_NEAR(seenByFloor.GetContact(0).normal.y, -1.0f, 1e-3f);
   EXPECT_LT(seenByFloor.relativeVelocity.y, -0.5f);
+
+  // Lifted off: one exit each, and nothing more while it floats.
+  auto* rb = ball.GetComponent<Rigidbody>();
+  rb->useGravity = false;
+  rb->SetVelocity({0, 0, 0});
+  ball.transform().SetPosition({0, 3, 0});
+  Frames(5);
+  EXPECT_EQ(Count("Ball CollisionExit Floor"), 1);
+  EXPECT_EQ(Count("Floor CollisionExit Ball"), 1);
+  EXPECT_EQ(Count("Ball CollisionEnter Floor"), 1);
 }
 
 // Colliders on child objects belong to the body above them; both the child and the body's object hear events.
@@ -530,18 +540,22 @@ TEST_F(PhysicsTest, FastShotsDoNotSkipAThinBox) {
     const char* name;
     Body body;
     bool trigger;
+    bool boxShot;
     const char* expected;
   } cases[] = {
-      {"solid ball", Body::Dynamic, false, "Box CollisionEnter Shot"},
-      {"kinematic trigger", Body::Kinematic, true, "Box TriggerEnter Shot"},
-      {"dynamic trigger", Body::Dynamic, true, "Box TriggerEnter Shot"},
+      {"solid ball", Body::Dynamic, false, false, "Box CollisionEnter Shot"},
+      {"kinematic trigger", Body::Kinematic, true, false, "Box TriggerEnter Shot"},
+      {"dynamic trigger", Body::Dynamic, true, false, "Box TriggerEnter Shot"},
+      {"box-shaped trigger", Body::Kinematic, true, true, "Box TriggerEnter Shot"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     events.clear();
     GameObject& box = Make("Box", {0, 0, 0});
-    GameObject& shot = Make<SphereCollider>("Shot", {-10.3f, 0, 0}, c.body, c.trigger,
-                                            [](SphereCollider& s) { s.radius = 0.1f; });
+    GameObject& shot =
+        c.boxShot ? Make("Shot", {-10.3f, 0, 0}, c.body, c.trigger, [](BoxCollider& b) { b.size = Vector3(0.2f); })
+                  : Make<SphereCollider>("Shot", {-10.3f, 0, 0}, c.body, c.trigger,
+                                         [](SphereCollider& s) { s.radius = 0.1f; });
     shot.GetComponent<Rigidbody>()->SetVelocity({80, 0, 0});
     Frames(10);
     EXPECT_EQ(Count(c.expected), 1);
@@ -551,6 +565,46 @@ TEST_F(PhysicsTest, FastShotsDoNotSkipAThinBox) {
     engine.DestroyImmediate(&box);
     engine.DestroyImmediate(&shot);
   }
+}
+
+// A fast sphere passing a box's edge: the box grown by the radius has square edges, the true swept shape round
+// ones; only a pass within the radius counts.
+TEST_F(PhysicsTest, FastSpherePastAnEdgeHitsOnlyWithinItsRadius) {
+  struct Case {
+    float distance;  // from the box's vertical edge to the shot's path
+    int hits;
+  } cases[] = {{0.08f, 1}, {0.12f, 0}, {0.3f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    events.clear();
+    GameObject& box = Make("Box", {0, 0, 0});
+    // The path runs across the diagonal, nearest to the edge at x = y = 0.5 at `distance` from it.
+    Vector3 across = glm::normalize(Vector3(1, -1, 0));
+    Vector3 nearest = Vector3(0.5f, 0.5f, 0) + glm::normalize(Vector3(1, 1, 0)) * c.distance;
+    GameObject& shot = Make<SphereCollider>("Shot", nearest - across * 8.8f, Body::Kinematic, true,
+                                            [](SphereCollider& s) { s.radius = 0.1f; });
+    shot.GetComponent<Rigidbody>()->SetVelocity(across * 80.0f);  // steps land 0.8 either side of `nearest`
+    Frames(12);
+    EXPECT_EQ(Count("Box TriggerEnter Shot"), c.hits);
+    engine.DestroyImmediate(&box);
+    engine.DestroyImmediate(&shot);
+  }
+}
+
+TEST_F(PhysicsTest, CapsulesLieAlongTheirDirection) {
+  Make("Box", {0, 0, 0});
+  // Two capsules 1.8 in front of the box, 4 long: only the one along Z reaches it.
+  for (int direction : {1, 2}) {
+    Make<CapsuleCollider>(direction == 2 ? "AlongZ" : "AlongY", {0, 0, 2.4f}, Body::Kinematic, true,
+                          [direction](CapsuleCollider& c) {
+                            c.radius = 0.2f;
+                            c.height = 4.0f;
+                            c.direction = direction;
+                          });
+  }
+  Frames(2);
+  EXPECT_EQ(Count("Box TriggerEnter AlongZ"), 1);
+  EXPECT_EQ(Count("Box TriggerEnter AlongY"), 0);
 }
 
 TEST_F(PhysicsTest, IgnoredPairsNeitherTouchNorHear) {
