@@ -14,7 +14,9 @@
 
 namespace tidewing {
 
-AIDamageManager::AIDamageManager() { OnMessage(DamageMessages::kApplyDamage, &AIDamageManager::ApplyDamage); }
+AIDamageManager::AIDamageManager() {
+  OnMessage(DamageMessages::kApplyDamage, &AIDamageManager::ApplyDamage);
+}
 
 void AIDamageManager::Awake() {
   if (!bodyRender) bodyRender = GetComponentInChildren<engine::MeshRenderer>();
@@ -65,7 +67,8 @@ void AIDamageManager::ApplyDamage(DamageInit dm) {
   if (shooter && shooter->GetComponent<PlaneController>()) {
     if (DataManager* data = DataManager::instance.get()) {
       data->SetLevelEnemiesKilled(data->LevelEnemiesKilled() + 1);
-      if (InGameGUIManager* hud = InGameGUIManager::instance()) hud->UpdateEnemiesKilled(data->LevelEnemiesKilled());
+      if (InGameGUIManager* hud = InGameGUIManager::instance())
+        hud->UpdateEnemiesKilled(data->LevelEnemiesKilled());
     }
   }
   Dead(true);

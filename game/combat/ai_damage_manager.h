@@ -24,7 +24,7 @@ class PlaneAIController;
 class AIDamageManager : public engine::Component {
  public:
   std::vector<std::shared_ptr<engine::AudioClip>> hitSound;  // one at random per hit
-  engine::Prefab effect;            // explosion shown at death
+  engine::Prefab effect;                                     // explosion shown at death
   float timeWaitDeadEffect = 1.0f;  // crash time between a non-immediate death and the explosion, seconds
   int hp = 100;
   engine::Ref<engine::ParticleSystem> onFireParticle;  // fire shown below half health

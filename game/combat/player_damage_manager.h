@@ -1,5 +1,6 @@
 // PlayerDamageManager: the player plane's hit points. Each hit sounds, shakes the camera, updates the HUD's
-// health bar, may set the plane on fire and flashes the body; at zero the run ends and the plane is destroyed.
+// health bar, may set the plane on fire and flashes the body; at zero the run ends and the plane is
+// destroyed.
 #pragma once
 
 #include <memory>
@@ -22,12 +23,12 @@ class PlaneController;
 // Sits on the player plane next to PlaneController; receives the message "ApplyDamage".
 class PlayerDamageManager : public engine::Component {
  public:
-  engine::Ref<PlaneController> planeController;  // found at first activation
+  engine::Ref<PlaneController> planeController;              // found at first activation
   std::vector<std::shared_ptr<engine::AudioClip>> hitSound;  // one at random per hit
-  engine::Prefab effect;                         // explosion shown at death
-  int hp = 100;                                  // its template value is the maximum
-  engine::Ref<engine::ParticleSystem> onFireParticle;  // fire shown below half health
-  float getHitTime = 0.3f;                       // duration of the hit flash, seconds
+  engine::Prefab effect;                                     // explosion shown at death
+  int hp = 100;                                              // its template value is the maximum
+  engine::Ref<engine::ParticleSystem> onFireParticle;        // fire shown below half health
+  float getHitTime = 0.3f;                                   // duration of the hit flash, seconds
   // The renderer of the plane's body, whose material flashes; the first renderer below the plane when unset.
   engine::Ref<engine::Renderer> bodyRender;
 

@@ -1,6 +1,6 @@
 // The weapons' templates: the player's and the enemies' bullets, the homing missile, and the effects (impact,
-// explosion, muzzle flash, fire), all handed out by the object pool; and the set-up of the planes' guns and hit
-// points on the templates that carry them.
+// explosion, muzzle flash, fire), all handed out by the object pool; and the set-up of the planes' guns and
+// hit points on the templates that carry them.
 #include <map>
 #include <memory>
 #include <string>
@@ -38,8 +38,8 @@ constexpr float kPlayerSpread = 1.2f;
 constexpr int kPlayerAmmo = 40;
 constexpr float kPlayerReload = 1.2f;
 constexpr int kPlayerBulletDamage = 20;
-// The bullet outruns every plane (24 to 50 units a second) and reaches 45 units, a little past the edge of the
-// level camera's view.
+// The bullet outruns every plane (24 to 50 units a second) and reaches 45 units, a little past the edge of
+// the level camera's view.
 constexpr float kPlayerBulletSpeed = 75.0f;
 constexpr float kPlayerBulletLife = 0.6f;
 
@@ -54,10 +54,12 @@ constexpr int kEnemyBulletDamage = 5;
 constexpr float kEnemyBulletSpeed = 60.0f;
 constexpr float kEnemyBulletLife = 0.9f;
 
-// Bullets fly level with the planes; the hit sphere is generous in height, where a top-down view shows nothing.
+// Bullets fly level with the planes; the hit sphere is generous in height, where a top-down view shows
+// nothing.
 constexpr float kBulletRadius = 0.5f;
 
-std::shared_ptr<engine::Material> ParticleMaterial(const char* shader, const char* texture, const Color& tint) {
+std::shared_ptr<engine::Material> ParticleMaterial(const char* shader, const char* texture,
+                                                   const Color& tint) {
   static std::map<std::string, std::weak_ptr<engine::Material>> cache;
   std::string key = std::string(shader) + "|" + texture + "|" + std::to_string(tint.r) + "," +
                     std::to_string(tint.g) + "," + std::to_string(tint.b) + "," + std::to_string(tint.a);
@@ -70,7 +72,8 @@ std::shared_ptr<engine::Material> ParticleMaterial(const char* shader, const cha
   return m;
 }
 
-std::shared_ptr<engine::Material> Additive(const char* texture, const Color& tint = Color(0.5f, 0.5f, 0.5f, 0.5f)) {
+std::shared_ptr<engine::Material> Additive(const char* texture,
+                                           const Color& tint = Color(0.5f, 0.5f, 0.5f, 0.5f)) {
   return ParticleMaterial("Particles/Additive", texture, tint);
 }
 std::shared_ptr<engine::Material> AlphaBlended(const char* texture,
@@ -78,7 +81,9 @@ std::shared_ptr<engine::Material> AlphaBlended(const char* texture,
   return ParticleMaterial("Particles/Alpha Blended", texture, tint);
 }
 
-std::shared_ptr<engine::AudioClip> Clip(const char* path) { return engine::Resources::Load<engine::AudioClip>(path); }
+std::shared_ptr<engine::AudioClip> Clip(const char* path) {
+  return engine::Resources::Load<engine::AudioClip>(path);
+}
 
 GameObject& Child(GameObject& parent, const char* name, const Vector3& localPosition = Vector3(0.0f)) {
   GameObject& o = GameObject::Create(name);
@@ -136,7 +141,8 @@ void Tracer(GameObject& bullet, const Color& tint, float width, float length) {
   GameObject& streak = Child(bullet, "Tracer", Vector3(0.0f, 0.0f, -length * 0.35f));
   streak.transform().SetLocalEulerAngles(Vector3(90.0f, 0.0f, 0.0f));
   streak.transform().SetLocalScale(Vector3(width, length, 1.0f));
-  streak.AddComponent<engine::MeshFilter>().SetSharedMesh(engine::Mesh::CreatePrimitive(engine::PrimitiveType::Quad));
+  streak.AddComponent<engine::MeshFilter>().SetSharedMesh(
+      engine::Mesh::CreatePrimitive(engine::PrimitiveType::Quad));
   streak.AddComponent<engine::MeshRenderer>().SetSharedMaterial(Additive("Textures/BulletTracer", tint));
   // A soft glow around the head keeps the bullet visible at any angle.
   GameObject& head = Child(bullet, "Glow");
@@ -179,8 +185,8 @@ GameObject& Bullet(const char* name, int damage, float speed, float life, const 
 }
 
 GameObject& BuildPlayerBullet() {
-  return Bullet(WeaponTemplateNames::kPlayerBullet, kPlayerBulletDamage, kPlayerBulletSpeed, kPlayerBulletLife,
-                Color(0.75f, 0.65f, 0.3f, 0.6f));  // warm yellow-white
+  return Bullet(WeaponTemplateNames::kPlayerBullet, kPlayerBulletDamage, kPlayerBulletSpeed,
+                kPlayerBulletLife, Color(0.75f, 0.65f, 0.3f, 0.6f));  // warm yellow-white
 }
 
 GameObject& BuildEnemyBullet() {
@@ -188,7 +194,8 @@ GameObject& BuildEnemyBullet() {
                 Color(0.85f, 0.22f, 0.15f, 0.6f));  // hot red: the shots to dodge
 }
 
-// A seeking missile that hunts the player (gun turrets fire it): slow enough to be outflown, lethal on contact.
+// A seeking missile that hunts the player (gun turrets fire it): slow enough to be outflown, lethal on
+// contact.
 GameObject& BuildHomingMissile() {
   engine::render::RegisterResourceLoaders();
   GameObject& root = GameObject::Create(WeaponTemplateNames::kHomingMissile);
@@ -212,7 +219,8 @@ GameObject& BuildHomingMissile() {
 
   GameObject& model = Child(root, "Model");
   model.transform().SetLocalScale(Vector3(2.5f));
-  model.AddComponent<engine::MeshFilter>().SetSharedMesh(engine::Resources::Load<engine::Mesh>("Models/Missile"));
+  model.AddComponent<engine::MeshFilter>().SetSharedMesh(
+      engine::Resources::Load<engine::Mesh>("Models/Missile"));
   model.AddComponent<engine::MeshRenderer>().SetSharedMaterial(engine::Material::Create("Lit"));
 
   GameObject& exhaust = Child(root, "Exhaust", Vector3(0.0f, 0.0f, -1.0f));

@@ -1,5 +1,5 @@
-// DespawnTimed: removes an effect (impact, explosion, flash) a fixed time after it appears: back to the object
-// pool when the pool handed it out, destroyed otherwise.
+// DespawnTimed: removes an effect (impact, explosion, flash) a fixed time after it appears: back to the
+// object pool when the pool handed it out, destroyed otherwise.
 #pragma once
 
 #include "engine/core/core.h"

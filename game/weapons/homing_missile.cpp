@@ -10,7 +10,9 @@ namespace tidewing {
 
 using engine::Vector3;
 
-void HomingMissile::Awake() { body_ = GetComponent<engine::Rigidbody>(); }
+void HomingMissile::Awake() {
+  body_ = GetComponent<engine::Rigidbody>();
+}
 
 void HomingMissile::OnSpawned() {
   spawnedByPool_ = true;
@@ -26,7 +28,8 @@ void HomingMissile::OnSpawned() {
 
 void HomingMissile::UpdateTargetList() {
   targetList_.clear();
-  for (engine::GameObject* o : engine::Engine::Current().FindGameObjectsWithTag(targetTag)) targetList_.emplace_back(o);
+  for (engine::GameObject* o : engine::Engine::Current().FindGameObjectsWithTag(targetTag))
+    targetList_.emplace_back(o);
   targetListUpdateTimer_ = 0.0f;
 }
 
@@ -70,10 +73,13 @@ void HomingMissile::Seek(float dt) {
   Vector3 look = aim - position;
   if (glm::dot(look, look) <= 1e-12f) return;
   engine::Quaternion wanted = engine::math::LookRotation(glm::normalize(look));
-  transform().SetRotation(engine::math::Nlerp(transform().rotation(), wanted, engine::math::Clamp01(dt * seekRate)));
+  transform().SetRotation(
+      engine::math::Nlerp(transform().rotation(), wanted, engine::math::Clamp01(dt * seekRate)));
 }
 
-void HomingMissile::OnCollisionEnter(const engine::Collision& col) { Hit(col); }
+void HomingMissile::OnCollisionEnter(const engine::Collision& col) {
+  Hit(col);
+}
 
 void HomingMissile::Hit(const engine::Collision& col) {
   Vector3 at = col.contactCount() > 0 ? col.GetContact(0).point : transform().position();

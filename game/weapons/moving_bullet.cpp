@@ -6,7 +6,9 @@
 
 namespace tidewing {
 
-void MovingBullet::Awake() { body_ = GetComponent<engine::Rigidbody>(); }
+void MovingBullet::Awake() {
+  body_ = GetComponent<engine::Rigidbody>();
+}
 
 void MovingBullet::OnSpawned() {
   spawnedByPool_ = true;

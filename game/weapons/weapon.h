@@ -1,5 +1,5 @@
-// Weapon: the common base of the launcher (WeaponSystem) and of the straight bullet (MovingBullet): target tags,
-// the spin of an attached part, the object that fired and a locked target handed on to projectiles.
+// Weapon: the common base of the launcher (WeaponSystem) and of the straight bullet (MovingBullet): target
+// tags, the spin of an attached part, the object that fired and a locked target handed on to projectiles.
 #pragma once
 
 #include <string>

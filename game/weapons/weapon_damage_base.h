@@ -1,5 +1,5 @@
-// WeaponDamageBase: what every damage carrier on a projectile template has (impact effect, damage, owner); the
-// launcher hands the owner and the target tags on to it.
+// WeaponDamageBase: what every damage carrier on a projectile template has (impact effect, damage, owner);
+// the launcher hands the owner and the target tags on to it.
 #pragma once
 
 #include <string>

@@ -57,7 +57,8 @@ void WeaponSystem::ReloadStep() {
     reloadingProcess_ = reloadTime > 0.0f ? (reloadTime + reloadTimeTemp_ - now) / reloadTime : 0.0f;
     if (now >= reloadTimeTemp_ + reloadTime) {
       reloading_ = false;
-      if (soundReloaded && audioSource && audioSource->isActiveAndEnabled()) audioSource->PlayOneShot(soundReloaded);
+      if (soundReloaded && audioSource && audioSource->isActiveAndEnabled())
+        audioSource->PlayOneShot(soundReloaded);
       ammo = ammoMax;
     }
     if (isPlayer_) {
@@ -109,7 +110,9 @@ void WeaponSystem::Shoot() {
     if (currentShootingPos_ >= static_cast<int>(shootingPos.size())) currentShootingPos_ = 0;
   }
 
-  const auto* flashes = currentShootingPos_ == 0 ? &muzzleLeft : currentShootingPos_ == 1 ? &muzzleRight : nullptr;
+  const auto* flashes = currentShootingPos_ == 0   ? &muzzleLeft
+                        : currentShootingPos_ == 1 ? &muzzleRight
+                                                   : nullptr;
   if (flashes) {
     for (const auto& emitter : *flashes) {
       if (emitter) emitter->Emit(1);
@@ -177,7 +180,8 @@ const std::string& WeaponSystem::MissileTag() {
   if (missileTagFor_ != missile.name) {
     missileTagFor_ = missile.name;
     missileTag_.clear();
-    if (engine::GameObject* probe = engine::Pool::Spawn(missile, transform().position(), transform().rotation())) {
+    if (engine::GameObject* probe =
+            engine::Pool::Spawn(missile, transform().position(), transform().rotation())) {
       missileTag_ = probe->tag;
       engine::Pool::Despawn(probe);
     }

@@ -39,7 +39,7 @@ class WeaponSystem : public Weapon {
   int maxAimRange = 10000;      // range of the aiming ray
   float distanceLock = 200.0f;  // a locked target farther than this is dropped
   float timeToLock = 2.0f;
-  float aimDirection = 0.8f;    // a locked target at a cosine to the forward of at most this is dropped
+  float aimDirection = 0.8f;  // a locked target at a cosine to the forward of at most this is dropped
   bool seeker = false;
   engine::Ref<engine::GameObject> muzzle;
   // Flash groups: the left one when the next muzzle index is 0, the right one when it is 1.

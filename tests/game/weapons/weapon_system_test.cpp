@@ -333,7 +333,10 @@ TEST_F(WeaponSystemTest, ALockIsDroppedWhenTooFarOrOffTheNose) {
   struct Case {
     Vector3 at;
     bool kept;
-  } cases[] = {{{0, 0, 150}, true}, {{0, 0, 250}, false}, {{0, 0, -50}, false}, {{60, 0, 60}, false},
+  } cases[] = {{{0, 0, 150}, true},
+               {{0, 0, 250}, false},
+               {{0, 0, -50}, false},
+               {{60, 0, 60}, false},
                {{40, 0, 60}, true}};
   engine.Frame();
   for (const Case& c : cases) {

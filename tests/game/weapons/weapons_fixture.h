@@ -70,8 +70,8 @@ class WeaponsFixture : public ::testing::Test {
 
   // A silent clip of `seconds`.
   static std::shared_ptr<engine::AudioClip> Clip(const char* name, float seconds) {
-    return engine::AudioClip::Create(name, std::vector<int16_t>(static_cast<size_t>(seconds * 44100.0f), 0), 1,
-                                     44100);
+    return engine::AudioClip::Create(name, std::vector<int16_t>(static_cast<size_t>(seconds * 44100.0f), 0),
+                                     1, 44100);
   }
   int Voices() { return engine.GetSubsystem<engine::AudioSystem>().mixerVoicesInUse(); }
 
