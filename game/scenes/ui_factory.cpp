@@ -82,17 +82,18 @@ ui::Button& MakeButton(Transform& parent, const std::string& name, const std::st
   auto& button = go.AddComponent<ui::Button>();
   button.targetGraphic = &img;
   if (onClick) button.onClick.AddListener(std::move(onClick));
-  float textLeft = 0.0f;
+  // The label fills the part of the button right of the icon; long labels shrink to fit (bold capitals run
+  // about 0.7 em wide).
+  float textLeft = 12.0f;
   if (!icon.empty()) {
     float s = size.y * 0.6f;
-    MakeIcon(go.transform(), "Icon", icon, {0.0f, 0.5f}, {size.y * 0.25f, 0.0f}, {s, s});
-    textLeft = size.y * 0.4f;
+    MakeIcon(go.transform(), "Icon", icon, {0.0f, 0.5f}, {size.y * 0.22f, 0.0f}, {s, s});
+    textLeft = size.y * 0.22f + s + 6.0f;
   }
   if (!label.empty()) {
-    // Long labels shrink to fit beside the icon (bold capitals run about 0.7 em wide).
-    float room = size.x - textLeft - 36.0f;
+    float room = size.x - textLeft - 14.0f;
     float fit = room / (0.7f * static_cast<float>(label.size()));
-    auto& text = MakeLabel(go.transform(), "Label", label, {0.5f, 0.5f}, {textLeft * 0.5f, 0.0f}, size,
+    auto& text = MakeLabel(go.transform(), "Label", label, {0.0f, 0.5f}, {textLeft, 0.0f}, {room, size.y},
                            std::min({34.0f, size.y * 0.5f, fit}), ui::TextAnchor::MiddleCenter, true);
     text.raycastTarget = false;
   }
