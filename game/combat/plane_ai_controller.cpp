@@ -18,12 +18,6 @@ void Switch(engine::SteeringBehaviour* behaviour, bool on) {
   if (behaviour && behaviour->enabled() != on) behaviour->SetEnabled(on);
 }
 
-// TEMP until the weapons land: the stand-in damage manager has no restart.
-template <class D>
-void RestartDamage(D* dm) {
-  if constexpr (requires { dm->RestartDamageManager(); }) dm->RestartDamageManager();
-}
-
 template <class T>
 void FindIfUnset(engine::Ref<T>& field, const engine::Component& self) {
   if (!field) field = self.GetComponent<T>();
@@ -61,7 +55,7 @@ void PlaneAIController::RestartAI() {
     if (planeBody) planeBody->transform().SetLocalRotation(bodyRestRotation_);
   }
 
-  if (aIDamageManager_) RestartDamage(aIDamageManager_.get());
+  if (aIDamageManager_) aIDamageManager_->RestartDamageManager();
 }
 
 void PlaneAIController::OnAIDead() {

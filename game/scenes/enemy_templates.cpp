@@ -7,6 +7,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "game/combat/ai_damage_manager.h"
+#include "game/combat/plane_ai_banking.h"
 #include "game/combat/plane_ai_controller.h"
 #include "game/combat/plane_body.h"
 #include "game/combat/safe_point_chooser.h"
@@ -64,7 +65,7 @@ std::shared_ptr<engine::Material> EnemySkin() {
   return m;
 }
 
-[[maybe_unused]] std::shared_ptr<engine::Material> EnemyHitFlash() {
+std::shared_ptr<engine::Material> EnemyHitFlash() {
   static std::weak_ptr<engine::Material> cache;
   if (auto m = cache.lock()) return m;
   auto m = engine::Material::Copy(*EnemySkin());
@@ -72,43 +73,6 @@ std::shared_ptr<engine::Material> EnemySkin() {
   m->SetColor(Color(2.2f, 1.6f, 1.3f, 1.0f));  // a white-hot flash over the same skin
   cache = m;
   return m;
-}
-
-std::shared_ptr<engine::Material> FireMaterial() {
-  static std::weak_ptr<engine::Material> cache;
-  if (auto m = cache.lock()) return m;
-  auto m = engine::Material::Create("Particles/Additive");
-  m->name = "EnemyFire";
-  m->SetMainTexture(engine::Resources::Load<engine::Texture>("Textures/Fire"));
-  cache = m;
-  return m;
-}
-
-// Flames and smoke trailing from a damaged plane; started by the damage manager below half health.
-engine::ParticleSystem& FireEmitter(GameObject& parent) {
-  GameObject& fire = Child(parent, "Fire", Vector3(0.0f, 0.15f, -0.6f));
-  fire.transform().SetLocalEulerAngles(Vector3(0.0f, 180.0f, 0.0f));  // the cone blows backwards
-  auto& ps = fire.AddComponent<engine::ParticleSystem>();
-  ps.playOnAwake = false;
-  ps.loop = true;
-  ps.duration = 1.0f;
-  ps.startLifetime = engine::FloatRange(0.35f, 0.6f);
-  ps.startSpeed = engine::FloatRange(1.0f, 2.5f);
-  ps.startSize = engine::FloatRange(0.6f, 1.1f);
-  ps.startRotation = engine::FloatRange(0.0f, 360.0f);
-  ps.angularVelocity = engine::FloatRange(-90.0f, 90.0f);
-  ps.emissionRate = 40.0f;
-  ps.maxParticles = 40;
-  ps.shape = engine::ParticleShape::Cone;
-  ps.shapeRadius = 0.2f;
-  ps.shapeAngle = 15.0f;
-  ps.simulationSpace = engine::ParticleSpace::World;  // the flames stay behind as the plane flies on
-  ps.colorOverLifetime = engine::Gradient({{0.0f, Color(1.0f, 0.9f, 0.6f, 1.0f)},
-                                           {0.4f, Color(1.0f, 0.45f, 0.15f, 0.8f)},
-                                           {1.0f, Color(0.25f, 0.2f, 0.2f, 0.0f)}});
-  ps.sizeOverLifetime = engine::Curve(0.7f, 1.6f);
-  ps.material = FireMaterial();
-  return ps;
 }
 
 GameObject& BuildEnemyPlane() {
@@ -146,8 +110,8 @@ GameObject& BuildEnemyPlane() {
   holdSpeed.targetSpeed = 30.0f;
 
   auto& gun = root.AddComponent<WeaponSystem>();
-  gun.isActive = true;
-  Child(root, "Gun", Vector3(0.0f, 0.0f, 1.6f));
+  GameObject& muzzle = Child(root, "Gun", Vector3(0.0f, 0.0f, 1.6f));
+  SetUpEnemyGun(gun, muzzle.transform());
 
   // The visual body: banks and spins; its box is what bullets and the player's plane hit.
   GameObject& planeBody = Child(root, "PlaneBody", Vector3(0.0f));
@@ -157,8 +121,8 @@ GameObject& BuildEnemyPlane() {
   box.center = Vector3(0.0f, 0.2f, 0.0f);
   planeBody.AddComponent<PlaneBody>().layer = engine::LayerMask::FromLayer(LayerOf(StaticConfig::BUILDING_COLLIDER_LAYER));
   planeBody.AddComponent<engine::MeshFilter>().SetSharedMesh(engine::Resources::Load<engine::Mesh>("Models/Fighter"));
-  planeBody.AddComponent<engine::MeshRenderer>().SetSharedMaterial(EnemySkin());
-  FireEmitter(planeBody);
+  auto& renderer = planeBody.AddComponent<engine::MeshRenderer>();
+  renderer.SetSharedMaterial(EnemySkin());
 
   // The engine's drone, heard only nearby so that five enemies do not drown the player's own.
   auto& engineSound = root.AddComponent<engine::AudioSource>();
@@ -171,9 +135,15 @@ GameObject& BuildEnemyPlane() {
   engineSound.maxDistance = 60.0f;
   engineSound.playOnAwake = true;
 
+  // Five hits of the player's gun bring it down; flashes, hit sounds, fire below half health, the explosion.
   auto& damage = root.AddComponent<AIDamageManager>();
   damage.hp = 100;
+  damage.getHitMat = EnemyHitFlash();
+  damage.bodyRender = &renderer;
+  SetUpEnemyDamage(damage);
 
+  // Before the controller, so that it banks on this frame's turn.
+  root.AddComponent<PlaneAIBanking>();
   auto& ai = root.AddComponent<PlaneAIController>();
   ai.planeBody = &planeBody;
   ai.evasion = &evasion;

@@ -7,6 +7,7 @@
 #include "engine/core/core.h"
 #include "engine/kit/kit.h"
 #include "engine/physics/physics.h"
+#include "game/combat/plane_ai_banking.h"
 #include "game/combat/plane_ai_controller.h"
 #include "game/core/game_manager.h"
 #include "game/scenes/templates.h"
@@ -23,6 +24,7 @@ class AIFixture : public ::testing::Test {
     engine::Layers::Reset();
     engine::Physics::ResetSettings();
     RegisterLayersAndTags();
+    RegisterWeaponTemplates(engine);
     RegisterEnemyTemplates(engine);
     engine::Time::SetFixedDeltaTime(1.0f / 60.0f);
     engine::GameObject::Create("_GameManager").AddComponent<GameManager>().SetCurrentGameState(GameState::Playing);
@@ -54,10 +56,12 @@ class AIFixture : public ::testing::Test {
     ai->RestartAI();
     return *ai;
   }
-  // The same, held still: the steering no longer moves it, so distances stay as placed.
+  // The same, held still: the steering no longer moves it, so distances stay as placed, and the steering
+  // input is the test's own.
   PlaneAIController& SpawnFrozenEnemy(const engine::Vector3& at, float yaw = 0.0f) {
     PlaneAIController& ai = SpawnEnemy(at, yaw);
     ai.autonomousVehicle->SetEnabled(false);
+    ai.GetComponent<PlaneAIBanking>()->SetEnabled(false);
     return ai;
   }
 

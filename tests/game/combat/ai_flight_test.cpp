@@ -143,6 +143,25 @@ TEST_F(AIFlightTest, EachSpawnDrawsOneOfTheLevelsSafePoints) {
   EXPECT_FALSE(SpawnFrozenEnemy(Vector3(0, 12, -100)).safePoint);
 }
 
+TEST_F(AIFlightTest, TheBodyBanksIntoTheSteeringsTurnsAndLevelsOnAStraight) {
+  PlaneAIController& ai = SpawnEnemy(Vector3(0, 12, 0));
+  ai.autonomousVehicle->SetVelocity(Vector3(0, 0, 30));
+  engine::Transform& body = ai.planeBody->transform();
+  // The player far off to the right: a hard right turn, then the straight run at it.
+  PlacePlayer(Vector3(120, 12, 0));
+  float hardest = 0.0f;
+  for (int i = 0; i < 60; ++i) {
+    engine.Frame();
+    hardest = std::max(hardest, engine::math::DeltaAngle(body.localEulerAngles().z, 360.0f));
+    EXPECT_GE(ai.MoveDirection().x, 0.0f);
+  }
+  EXPECT_GT(hardest, 30.0f) << "rolled right";
+  EXPECT_LT(hardest, 80.0f);
+  PlacePlayer(ai.transform().position() + ai.transform().forward() * 140.0f);
+  engine.RunFrames(240);
+  EXPECT_LT(std::fabs(engine::math::DeltaAngle(body.localEulerAngles().z, 0.0f)), 5.0f);
+}
+
 TEST_F(AIFlightTest, AnEnemyHuntingACirclingPlayerClosesInBreaksAwayAndGetsShotsIn) {
   auto& circler = player->AddComponent<Circler>();
   circler.center = Vector3(0, 12, 0);
