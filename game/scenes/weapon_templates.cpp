@@ -180,18 +180,18 @@ GameObject& Bullet(const char* name, int damage, float speed, float life, const 
   carrier.damage = damage;
   carrier.effect = WeaponTemplateNames::kImpact;
   carrier.lifeTimeEffect = 0.6f;
-  Tracer(root, tint, 0.32f, 2.6f);
+  Tracer(root, tint, 0.38f, 3.0f);
   return root;
 }
 
 GameObject& BuildPlayerBullet() {
   return Bullet(WeaponTemplateNames::kPlayerBullet, kPlayerBulletDamage, kPlayerBulletSpeed,
-                kPlayerBulletLife, Color(0.75f, 0.65f, 0.3f, 0.6f));  // warm yellow-white
+                kPlayerBulletLife, Color(0.95f, 0.8f, 0.35f, 0.75f));  // warm yellow-white
 }
 
 GameObject& BuildEnemyBullet() {
   return Bullet(WeaponTemplateNames::kEnemyBullet, kEnemyBulletDamage, kEnemyBulletSpeed, kEnemyBulletLife,
-                Color(0.85f, 0.22f, 0.15f, 0.6f));  // hot red: the shots to dodge
+                Color(1.0f, 0.25f, 0.15f, 0.75f));  // hot red: the shots to dodge
 }
 
 // A seeking missile that hunts the player (gun turrets fire it): slow enough to be outflown, lethal on
@@ -267,22 +267,22 @@ GameObject& BuildExplosion() {
   GameObject& root = GameObject::Create(WeaponTemplateNames::kExplosion);
   root.tag = "Particle";
 
-  Flash(Child(root, "Flash"), "Textures/MuzzleFlash", 11.0f, 0.18f, Color(0.6f, 0.55f, 0.5f, 0.5f));
+  Flash(Child(root, "Flash"), "Textures/MuzzleFlash", 9.0f, 0.16f, Color(0.6f, 0.55f, 0.5f, 0.5f));
 
-  auto& fire = Burst(root, 34, 1.5f);
+  auto& fire = Burst(root, 30, 1.5f);
   fire.shape = engine::ParticleShape::Sphere;
-  fire.shapeRadius = 1.0f;
-  fire.startLifetime = FloatRange(0.5f, 1.1f);
+  fire.shapeRadius = 0.9f;
+  fire.startLifetime = FloatRange(0.45f, 0.9f);
   fire.startSpeed = FloatRange(2.0f, 8.0f);
-  fire.startSize = FloatRange(3.0f, 5.5f);
+  fire.startSize = FloatRange(2.2f, 4.0f);
   fire.startRotation = FloatRange(0.0f, 360.0f);
   fire.angularVelocity = FloatRange(-120.0f, 120.0f);
   fire.drag = 2.5f;
-  fire.sizeOverLifetime = engine::Curve({{0.0f, 0.5f}, {0.25f, 1.2f}, {1.0f, 1.6f}});
+  fire.sizeOverLifetime = engine::Curve({{0.0f, 0.5f}, {0.2f, 1.15f}, {1.0f, 1.5f}});
   fire.colorOverLifetime = engine::Gradient({{0.0f, Color(1.0f, 1.0f, 0.9f, 1.0f)},
                                              {0.35f, Color(1.0f, 0.75f, 0.4f, 0.9f)},
                                              {1.0f, Color(0.5f, 0.15f, 0.05f, 0.0f)}});
-  fire.material = Additive("Textures/Explosion");
+  fire.material = Additive("Textures/Explosion", Color(0.5f, 0.45f, 0.4f, 0.45f));
 
   Sparks(Child(root, "Sparks"), 36, FloatRange(10.0f, 24.0f), FloatRange(0.25f, 0.5f), 1.0f);
 
@@ -298,9 +298,9 @@ GameObject& BuildExplosion() {
   smoke.gravityModifier = -0.05f;
   smoke.drag = 0.8f;
   smoke.sizeOverLifetime = engine::Curve(0.8f, 2.0f);
-  smoke.colorOverLifetime = engine::Gradient({{0.0f, Color(0.35f, 0.3f, 0.28f, 0.0f)},
-                                              {0.15f, Color(0.3f, 0.28f, 0.27f, 0.8f)},
-                                              {1.0f, Color(0.25f, 0.25f, 0.25f, 0.0f)}});
+  smoke.colorOverLifetime = engine::Gradient({{0.0f, Color(0.2f, 0.18f, 0.17f, 0.0f)},
+                                              {0.2f, Color(0.2f, 0.19f, 0.18f, 0.85f)},
+                                              {1.0f, Color(0.3f, 0.3f, 0.3f, 0.0f)}});
   smoke.material = AlphaBlended("Textures/Smoke");
 
   auto& boom = root.AddComponent<engine::AudioSource>();
