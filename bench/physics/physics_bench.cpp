@@ -188,6 +188,34 @@ BENCHMARK(BM_PhysicsStep)
 void BM_PhysicsStepFixed(benchmark::State& state) { BM_PhysicsStep(state); }
 BENCHMARK(BM_PhysicsStepFixed)->Args({0, 2000})->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// What the game asks between steps: 20 rays 50 units long (enemies' line of sight, the camera) and 2 blast
+// spheres, right after a step.
+void BM_QueriesAfterStep(benchmark::State& state) {
+  Level level;
+  for (int i = 0; i < 100; ++i) {
+    level.Drive();
+    level.Step();
+  }
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> area(-200.0f, 200.0f), angle(0.0f, 6.283f);
+  std::vector<Ref<Collider>> found;
+  long long hits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    level.Drive();
+    level.Step();
+    state.ResumeTiming();
+    for (int i = 0; i < 20; ++i) {
+      float a = angle(rng);
+      RaycastHit hit;
+      hits += Physics::Raycast({area(rng), 3.0f, area(rng)}, {std::cos(a), 0.0f, std::sin(a)}, hit, 50.0f) ? 1 : 0;
+    }
+    for (int i = 0; i < 2; ++i) hits += Physics::OverlapSphereNonAlloc({area(rng), 3.0f, area(rng)}, 20.0f, found);
+  }
+  state.counters["hitsPerStep"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_QueriesAfterStep)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
 // The same with the game side included (velocity writes, transform turns, 80 pool round trips a step).
 void BM_PhysicsStepWithDriving(benchmark::State& state) {
   Level level;

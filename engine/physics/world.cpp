@@ -786,6 +786,8 @@ void WorldImpl::SyncBody(BodyRec& b, float dt, bool forStep) {
   if (p.position != b.syncedPosition || p.rotation != b.syncedRotation) {
     // Game code moved the transform: the body jumps there, keeping its velocity.
     PlaceBody(b, p.position, p.rotation);
+    b.proxy.fatValid = false;
+    for (ColliderRec* r : b.triggers) r->proxy.fatValid = false;
     b.syncedPosition = p.position;
     b.syncedRotation = p.rotation;
     posesStale_ = true;
@@ -963,14 +965,22 @@ void WorldImpl::PlaceBody(BodyRec& b, const Vector3& position, const Quaternion&
   b.body.setInterpolationWorldTransform(t);
 }
 
+// Queries take shapes from the bodies' poses and candidates from the broadphase boxes. A body that Bullet moved
+// (contacts may have pushed it anywhere) or that turns gets fresh boxes; one moved by its velocity alone is still
+// inside the box its last step gave it, which reaches ahead along that very motion.
 void WorldImpl::PrepareQueries() {
   FlushPending();
   if (!posesStale_) return;
-  for (ColliderRec* r : colliders_) {
-    if (r->mode == Mode::Trigger) PlaceAttachedObject(*r);
-  }
-  world_->updateAabbs();
   posesStale_ = false;
+  for (BodyRec* b : bodies_) {
+    bool moved = b->simulated || !b->body.getAngularVelocity().isZero();
+    for (ColliderRec* r : b->triggers) {
+      if (!moved && r->proxy.fatValid) continue;
+      PlaceAttachedObject(*r);
+      UpdateAabb(r->object, r->proxy);
+    }
+    if (b->simulated) UpdateAabb(b->body, b->proxy);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1031,6 +1041,7 @@ void WorldImpl::UpdateAabb(btCollisionObject& o, Proxy& p) {
 }
 
 // A pair with a trigger on one side and a sphere in every collider pairing: no solver, and an exact test here.
+// (TestTriggerPair also keeps pairs with a parked side away from the narrowphase.)
 bool WorldImpl::IsSphereTriggerPair(const Proxy& p0, const Proxy& p1) const {
   bool trigger0 = p0.kind == Proxy::kCollider && p0.collider->builtTrigger;
   bool trigger1 = p1.kind == Proxy::kCollider && p1.collider->builtTrigger;
@@ -1057,14 +1068,20 @@ bool WorldImpl::TestTriggerPair(btBroadphasePair& pair) {
   auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
   const Proxy* p0 = ProxyOf(o0);
   const Proxy* p1 = ProxyOf(o1);
-  if (!p0 || !p1 || !IsSphereTriggerPair(*p0, *p1)) return false;
-  if (pair.m_algorithm) {
-    // Left from before (the pair was tested by Bullet): its manifold must not speak for the pair any more.
+  if (!p0 || !p1) return false;
+  auto dropAlgorithm = [&] {
+    if (!pair.m_algorithm) return;
     pair.m_algorithm->~btCollisionAlgorithm();
     dispatcher_->freeCollisionAlgorithm(pair.m_algorithm);
     pair.m_algorithm = nullptr;
+  };
+  if (p0->parked || p1->parked) {
+    // Out of the world, though the broadphase may take a few steps to drop the pair: no contacts for the solver.
+    dropAlgorithm();
+    return true;
   }
-  if (p0->parked || p1->parked) return true;
+  if (!IsSphereTriggerPair(*p0, *p1)) return false;
+  dropAlgorithm();  // left from before, when Bullet tested the pair: its manifold must not speak for it any more
   ColliderList l0 = CollidersOf(*p0), l1 = CollidersOf(*p1);
   for (size_t i = 0; i < l0.count; ++i) {
     ColliderRec* a = l0.items[i];

@@ -270,6 +270,18 @@ TEST_F(PhysicsTest, DestroyedObjectsHearNothing) {
   EXPECT_TRUE(probe.activeInHierarchy());
 }
 
+TEST_F(PhysicsTest, ADeactivatedFloorDropsWhatRestsOnIt) {
+  GameObject& floor = Make("Floor", {0, 0, 0}, Body::None, false, [](BoxCollider& b) { b.size = {10, 1, 10}; });
+  GameObject& ball = Make<SphereCollider>("Ball", {0, 1.0f, 0}, Body::Dynamic);
+  ball.GetComponent<Rigidbody>()->useGravity = true;
+  Frames(30);
+  float resting = ball.transform().position().y;
+  EXPECT_NEAR(resting, 1.0f, 0.05f);
+  floor.SetActive(false);
+  Frames(5);  // in free fall at once: 0.5 g t² = 0.049
+  EXPECT_LT(ball.transform().position().y, resting - 0.04f);
+}
+
 TEST_F(PhysicsTest, DeactivatedObjectsHearNothingAndLeaveQueries) {
   Make("Target", {0, 0, 5});
   GameObject& shot = Make("Shot", {0, 0, 4.5f}, Body::Kinematic, true);
@@ -363,6 +375,62 @@ TEST_F(PhysicsTest, RayHitsTheNearestColliderInTheMask) {
   Physics::SyncTransforms();
   ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
   EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
+}
+
+// Queries between steps against every collider tested one by one: moving bodies of every kind (trigger-only,
+// kinematic, bouncing off walls) must be found where they are, never where they were.
+TEST_F(PhysicsTest, QueriesAfterStepsMatchEveryColliderTestedDirectly) {
+  Random::InitState(3);
+  auto rng = [](float a, float b) { return Random::Range(a, b); };
+  std::vector<Collider*> all;
+  for (int i = 0; i < 20; ++i) {
+    all.push_back(Make("Wall", {rng(-20.0f, 20.0f), 0, rng(-20.0f, 20.0f)}, Body::None, i % 2 == 0,
+                       [&](BoxCollider& b) { b.size = {rng(1.0f, 4.0f), 2, rng(1.0f, 4.0f)}; })
+                      .GetComponent<Collider>());
+  }
+  GameObject& pool = GameObject::Create("Pool");
+  pool.transform().SetPosition({1, 0, 0});
+  for (int i = 0; i < 60; ++i) {
+    Body body = i % 3 == 0 ? Body::Kinematic : Body::Dynamic;
+    bool trigger = i % 3 != 2;  // every third one a solid body that bounces
+    GameObject& g = Make<SphereCollider>("Mover", {rng(-20.0f, 20.0f), 0, rng(-20.0f, 20.0f)}, body,
+                                         trigger, [](SphereCollider& s) { s.radius = 0.3f; });
+    if (i % 4 == 0) g.transform().SetParent(&pool.transform());
+    g.GetComponent<Rigidbody>()->SetVelocity({rng(-30.0f, 30.0f), 0, rng(-30.0f, 30.0f)});
+    if (i % 5 == 0) g.GetComponent<Rigidbody>()->SetAngularVelocity({0, 3, 0});
+    all.push_back(g.GetComponent<Collider>());
+  }
+  int checked = 0;
+  for (int frame = 0; frame < 30; ++frame) {
+    Frames(1);
+    for (int q = 0; q < 20; ++q) {
+      Vector3 c(rng(-20.0f, 20.0f), 0, rng(-20.0f, 20.0f));
+      float r = rng(0.5f, 4.0f);
+      std::vector<Ref<Collider>> found = Physics::OverlapSphere(c, r);
+      for (Collider* col : all) {
+        float d = glm::distance(col->ClosestPoint(c), c);
+        if (std::fabs(d - r) < 1e-3f) continue;  // on the edge: either answer will do
+        bool listed = std::any_of(found.begin(), found.end(), [&](const Ref<Collider>& f) { return f.get() == col; });
+        EXPECT_EQ(listed, d < r) << col->gameObject().name << " frame " << frame;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 40000);
+
+  // A resting ball shoved by a kinematic pusher moves in a step nothing foresaw; queries still find it.
+  GameObject& ball = Make<SphereCollider>("Ball", {100, 0, 0}, Body::Dynamic);
+  GameObject& pusher = Make("Pusher", {98.6f, 0, 0}, Body::Kinematic);
+  pusher.GetComponent<Rigidbody>()->SetVelocity({30, 0, 0});
+  for (int frame = 0; frame < 10; ++frame) {
+    Frames(1);
+    Vector3 at = ball.transform().position();
+    std::vector<Ref<Collider>> found = Physics::OverlapSphere(at, 0.01f);
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                            [&](const Ref<Collider>& f) { return f.get() == ball.GetComponent<Collider>(); }))
+        << "frame " << frame;
+  }
+  EXPECT_GT(ball.transform().position().x, 103.0f);  // it was pushed along
 }
 
 TEST_F(PhysicsTest, RayHitsEachShapeOnItsSurface) {
