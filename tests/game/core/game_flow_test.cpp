@@ -82,17 +82,25 @@ TEST_F(GameFlowTest, RestartKeepsScoreAndKillsAtZeroUntilPlayResumes) {
   engine->RunFrames(200);
   EXPECT_GT(data().LevelScore(), 1.0f);
   data().SetLevelEnemiesKilled(3);
-  InGameGUIManager::instance()->PauseGame();  // restart from the pause popup, while still Playing
-  InGameGUIManager::instance()->PauseGame();
-  InGameGUIManager::instance()->RestartCurrentLevel();
+  engine::Ref<InGameGUIManager> oldHud = InGameGUIManager::instance();
+  oldHud->PauseGame();  // restart from the pause popup, while still Playing
+  oldHud->PauseGame();
+  oldHud->RestartCurrentLevel();
   EXPECT_EQ(data().LevelScore(), 0.0f);
   EXPECT_EQ(data().LevelEnemiesKilled(), 0);
-  for (int i = 0; i < 60; ++i) {
+  // Loading (on a worker thread, however many frames it takes) and the 1 s hold count nothing.
+  int frames = 0;
+  auto resumed = [&] {
+    InGameGUIManager* hud = InGameGUIManager::instance();
+    return hud && hud != oldHud.get() && !gm().isLoadingLevel && engine::Time::timeScale() == 1.0f;
+  };
+  for (; frames < 2000 && !resumed(); ++frames) {
     engine->Frame();
-    ASSERT_EQ(data().LevelScore(), 0.0f) << "frame " << i;  // loading and the 1 s hold count nothing
+    ASSERT_EQ(data().LevelScore(), 0.0f) << "frame " << frames;
   }
-  engine->RunFrames(60);
-  EXPECT_GT(data().LevelScore(), 0.0f);
+  ASSERT_LT(frames, 2000);
+  engine->RunFrames(30);
+  EXPECT_GT(data().LevelScore(), 0.4f);
 }
 
 TEST_F(GameFlowTest, PlayerPauseStopsTheClockAndTheSound) {
