@@ -1,5 +1,6 @@
-// ReturnToPool: hands a projectile or effect back to the object pool, or destroys it when the pool did not
-// spawn it (an instance built directly from its template).
+// Pooled objects seen by the weapons: ReturnToPool hands a projectile or effect back to the object pool (or
+// destroys one the pool did not spawn); HierarchyRoot finds the root of an object that may sit under the
+// pool.
 #pragma once
 
 #include "engine/core/core.h"
@@ -15,6 +16,17 @@ inline void ReturnToPool(engine::GameObject& instance, bool spawnedByPool) {
   } else if (instance.activeInHierarchy()) {
     engine::Destroy(instance);
   }
+}
+
+// The root of the hierarchy `t` belongs to. The pool's holder is not part of it: an instance the pool parks
+// or spawns inside the holder is its own root.
+inline engine::GameObject& HierarchyRoot(engine::Transform& t) {
+  engine::Transform* at = &t;
+  while (engine::Transform* parent = at->parent()) {
+    if (parent->gameObject().GetComponent<engine::PoolHolder>()) break;
+    at = parent;
+  }
+  return at->gameObject();
 }
 
 }  // namespace tidewing

@@ -82,7 +82,7 @@ void WeaponDamage::NormalDamage(engine::Collider& c) {
   DamageInit dm;
   dm.damage = damage;
   dm.owner = owner;
-  c.transform().root().gameObject().SendMessage(DamageMessages::kApplyDamage, dm);
+  HierarchyRoot(c.transform()).SendMessage(DamageMessages::kApplyDamage, dm);
 }
 
 void WeaponDamage::Active(bool playSoundEffect) {

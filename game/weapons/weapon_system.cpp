@@ -9,6 +9,7 @@
 #include "engine/render/render.h"
 #include "game/combat/plane_controller.h"
 #include "game/core/ingame_gui_manager.h"
+#include "game/weapons/pool_return.h"
 #include "game/weapons/weapon_damage_base.h"
 
 namespace tidewing {
@@ -17,7 +18,7 @@ using engine::Time;
 using engine::Vector3;
 
 void WeaponSystem::Awake() {
-  if (!owner) owner = &transform().root().gameObject();
+  if (!owner) owner = &HierarchyRoot(transform());
   isPlayer_ = owner && owner->GetComponent<PlaneController>() != nullptr;
   if (!audioSource) {
     audioSource = GetComponent<engine::AudioSource>();

@@ -179,6 +179,24 @@ TEST_F(WeaponDamageTest, ADirectHitGoesToTheRootOfWhatWasHit) {
   EXPECT_LT(Impact()->transform().position().z, 5.0f) << "the impact stands where the bullet went off";
 }
 
+TEST_F(WeaponDamageTest, APlaneInsideThePoolHolderIsItsOwnRoot) {
+  engine.RegisterTemplate("PooledPlane", []() -> GameObject& {
+    GameObject& root = GameObject::Create("PooledPlane");
+    root.AddComponent<testing::DamageProbe>();
+    GameObject& body = GameObject::Create("Body");
+    body.layer = engine::Layers::NameToLayer("Enemy");
+    body.transform().SetParent(&root.transform(), false);
+    auto& box = body.AddComponent<engine::BoxCollider>();
+    box.isTrigger = true;
+    box.size = Vector3(3, 1, 3);
+    return root;
+  });
+  GameObject* plane = Pool::Spawn("PooledPlane", Vector3(0, 12, 5), math::Identity());  // under the holder
+  Fire();
+  Run(0.5f);
+  EXPECT_EQ(plane->GetComponent<testing::DamageProbe>()->hits.size(), 1u);
+}
+
 TEST_F(WeaponDamageTest, TheImpactSoundFollowsTheTargetPlayerRule) {
   struct Case {
     bool targetPlayer;

@@ -15,6 +15,7 @@ namespace tidewing {
 namespace {
 
 using engine::GameObject;
+using engine::Pool;
 using engine::Ref;
 using engine::Time;
 using engine::Vector3;
@@ -394,6 +395,20 @@ TEST_F(WeaponSystemTest, FirstActivationFindsTheOwnerAndASource) {
   EXPECT_EQ(second.owner.get(), &other);
   EXPECT_FALSE(second.isPlayer());
   EXPECT_EQ(second.audioSource.get(), &preset);
+}
+
+TEST_F(WeaponSystemTest, ALauncherBuiltInsideThePoolOwnsItsOwnRoot) {
+  engine.RegisterTemplate("TestTurret", []() -> GameObject& {
+    GameObject& root = GameObject::Create("TestTurret");
+    GameObject& head = GameObject::Create("Head");
+    head.transform().SetParent(&root.transform(), false);
+    head.AddComponent<WeaponSystem>();
+    return root;
+  });
+  Pool::Preload("TestTurret", 1);  // built, awake, parked under the holder
+  GameObject* turret = Pool::SpawnOutside("TestTurret", Vector3(0.0f), math::Identity());
+  ASSERT_NE(turret, nullptr);
+  EXPECT_EQ(turret->GetComponentInChildren<WeaponSystem>()->owner.get(), turret);
 }
 
 }  // namespace
