@@ -48,7 +48,11 @@ void PlaneController::Update() {
   VelocityStep();
   if (isShooting_ && weaponSystem) {
     weaponSystem->Shoot();
-    if (InGameGUIManager* hud = InGameGUIManager::instance()) hud->UpdateAmmoUI(weaponSystem->ammo);
+    // During a reload the gun itself fills the ammunition bar; showing the empty magazine on top of that would
+    // keep the bar at zero for as long as fire is held.
+    if (InGameGUIManager* hud = InGameGUIManager::instance(); hud && !weaponSystem->reloading()) {
+      hud->UpdateAmmoUI(weaponSystem->ammo);
+    }
   }
 }
 
