@@ -112,6 +112,8 @@ struct Mesh {
   std::uint32_t changed = 0;
 };
 
+class Drawing;
+
 // The engine side of one drawing object (its engine objects, renderers, materials, preview). The core calls
 // it; the engine layer implements it and installs a factory. Without a factory the core runs alone.
 class Host {
@@ -128,6 +130,12 @@ class Host {
   // Editor mode: render both meshes into the preview texture, and draw that texture in the GUI.
   virtual void Render_Preview(const Mesh& /*strip*/, const Mesh* /*caps*/, const Bounds& /*bounds*/) {}
   virtual void Draw_Preview(const Rect& /*rect*/) {}
+  // The drawing object served (set by its constructor; the preview reads its ambient colour).
+  const Drawing* Get_Owner() const { return owner_; }
+
+ private:
+  friend class Drawing;
+  const Drawing* owner_ = nullptr;
 };
 
 // Called by the constructors of Game- and Editor-mode objects. Destroying the host must destroy the engine

@@ -49,6 +49,11 @@ void ReleaseGpuMesh(uint32_t slot, uint32_t generation) {
   std::lock_guard lock(q.mutex);
   if (generation == q.generation && q.generation != 0) q.meshes.push_back(slot);
 }
+uint32_t LiveDeviceGeneration() {
+  auto& q = Releases();
+  std::lock_guard lock(q.mutex);
+  return q.generation;
+}
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -31,6 +31,8 @@ enum class ShaderKind : int {
 // GPU copies are released from any thread; the device frees them on the main thread at the next frame.
 void ReleaseGpuTexture(uint32_t slot, uint32_t generation);
 void ReleaseGpuMesh(uint32_t slot, uint32_t generation);
+// The generation of the live GL device, 0 without one: GL objects made under another generation are gone.
+uint32_t LiveDeviceGeneration();
 
 // Screen state shared by Screen, the device and the captures (main thread).
 struct ScreenState {

@@ -111,7 +111,13 @@ void Convert(UISystem::GuiState& s, render::DrawList2D& out, int width, int heig
       clip.width = x1 - x0;
       clip.height = y1 - y0;
       std::shared_ptr<Texture> tex;
-      if (cmd.GetTexID() == s.fontTexture.get()) tex = s.fontTexture;
+      if (cmd.GetTexID() == s.fontTexture.get()) {
+        tex = s.fontTexture;
+      } else {
+        for (const auto& t : s.passTextures) {
+          if (cmd.GetTexID() == t.get()) tex = t;
+        }
+      }
       out.AddTriangles(tex, s.vertices.data(), s.vertices.size(), s.indices.data(), s.indices.size(), clip);
     }
   }
@@ -149,6 +155,7 @@ void UISystem::RunGUIPass(render::DrawList2D& out, int width, int height) {
   s.inPass = true;
   s.tint = Color(1.0f);
   s.thisWindows.clear();
+  s.passTextures.clear();
   s.freeButtons = 0;
   g_pass = &s;
   Engine::Current().DispatchOnGUI();
@@ -299,6 +306,26 @@ bool Gui::Button(const Rect& rect, std::string_view text) {
     ImGui::PopStyleVar();
   }
   return clicked;
+}
+
+void Gui::DrawTexture(const Rect& rect, const std::shared_ptr<Texture>& texture) {
+  if (!g_pass || !texture) return;
+  UISystem::GuiState& s = *g_pass;
+  if (std::find(s.passTextures.begin(), s.passTextures.end(), texture) == s.passTextures.end())
+    s.passTextures.push_back(texture);
+  Rect r = rect;
+  ImDrawList* dl;
+  if (s.windowDepth > 0) {
+    ImVec2 wp = ImGui::GetWindowPos();
+    r.x += wp.x;
+    r.y += wp.y;
+    dl = ImGui::GetWindowDrawList();
+  } else {
+    dl = ImGui::GetForegroundDrawList();
+  }
+  // ImGui's v runs down the image; the conversion flips it back onto our bottom-up textures.
+  dl->AddImage(texture.get(), ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height), ImVec2(0, 0),
+               ImVec2(1, 1), ToImColor(s.tint));
 }
 
 }  // namespace engine::ui

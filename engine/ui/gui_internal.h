@@ -25,6 +25,8 @@ struct UISystem::GuiState {
 
   ImGuiContext* context = nullptr;
   std::shared_ptr<Texture> fontTexture;
+  // Textures drawn with Gui::DrawTexture in the current pass, kept alive until its triangles are converted.
+  std::vector<std::shared_ptr<Texture>> passTextures;
   std::map<int, WindowState> windows;
   // The window being filled (between BeginWindow and EndWindow).
   int currentWindow = 0;

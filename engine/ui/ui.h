@@ -642,6 +642,8 @@ class Gui {
   static void Label(const Rect& rect, std::string_view text, const GUIStyle& style = {});
   // True in the frame the button is clicked.
   static bool Button(const Rect& rect, std::string_view text);
+  // `texture` stretched over `rect`, its top row at the top, tinted by the global colour (null draws nothing).
+  static void DrawTexture(const Rect& rect, const std::shared_ptr<Texture>& texture);
 
   // True while OnGUI callbacks run.
   static bool inGUIPass();
