@@ -1,6 +1,7 @@
-// Physics step cost in a scene shaped like a busy level: 500 static boxes (half of them triggers, like building
-// colliders), 200 planes flying by velocity (a trigger volume on the root, a solid box on a child) and 2000 pooled
-// bullets (small sphere triggers at 80 units per second, each taken back and fired again after 25 steps).
+// Physics step cost in a scene shaped like a busy level: 500 static boxes (half of them triggers, like
+// building colliders), 200 planes flying by velocity (a trigger volume on the root, a solid box on a child)
+// and 2000 pooled bullets (small sphere triggers at 80 units per second, each taken back and fired again
+// after 25 steps).
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +26,12 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -56,8 +61,8 @@ struct Bullet {
 
 class Level {
  public:
-  // With `bulletLayer`, bullets sit on a layer of their own that does not meet itself (as a game would set it up:
-  // bullets never hit bullets).
+  // With `bulletLayer`, bullets sit on a layer of their own that does not meet itself (as a game would set it
+  // up: bullets never hit bullets).
   explicit Level(bool bulletLayer = false, int planes = 200, int boxes = 500, int bullets = 2000)
       : engine_(EngineOptions{true, kStep, 7}) {
     Physics::ResetSettings();
@@ -86,7 +91,10 @@ class Level {
       GameObject& hull = GameObject::Create("Hull");
       hull.transform().SetParent(&g.transform());
       hull.AddComponent<BoxCollider>().size = {2.0f, 1.0f, 4.0f};
-      Plane p{&rb, {area(rng_), 3.0f, area(rng_)}, 20.0f + 100.0f * unit(rng_), 6.283f * unit(rng_),
+      Plane p{&rb,
+              {area(rng_), 3.0f, area(rng_)},
+              20.0f + 100.0f * unit(rng_),
+              6.283f * unit(rng_),
               (unit(rng_) < 0.5f ? -1.0f : 1.0f) * 30.0f};
       g.transform().SetPosition(p.centre + Vector3(std::cos(p.angle), 0, std::sin(p.angle)) * p.radius);
       planes_.push_back(p);
@@ -185,7 +193,9 @@ BENCHMARK(BM_PhysicsStep)
     ->MinTime(2.0);
 
 // A fixed number of steps, for comparing builds by instruction counts (perf stat) on a busy machine.
-void BM_PhysicsStepFixed(benchmark::State& state) { BM_PhysicsStep(state); }
+void BM_PhysicsStepFixed(benchmark::State& state) {
+  BM_PhysicsStep(state);
+}
 BENCHMARK(BM_PhysicsStepFixed)->Args({0, 2000})->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // What the game asks between steps: 20 rays 50 units long (enemies' line of sight, the camera) and 2 blast
@@ -208,9 +218,12 @@ void BM_QueriesAfterStep(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) {
       float a = angle(rng);
       RaycastHit hit;
-      hits += Physics::Raycast({area(rng), 3.0f, area(rng)}, {std::cos(a), 0.0f, std::sin(a)}, hit, 50.0f) ? 1 : 0;
+      hits += Physics::Raycast({area(rng), 3.0f, area(rng)}, {std::cos(a), 0.0f, std::sin(a)}, hit, 50.0f)
+                  ? 1
+                  : 0;
     }
-    for (int i = 0; i < 2; ++i) hits += Physics::OverlapSphereNonAlloc({area(rng), 3.0f, area(rng)}, 20.0f, found);
+    for (int i = 0; i < 2; ++i)
+      hits += Physics::OverlapSphereNonAlloc({area(rng), 3.0f, area(rng)}, 20.0f, found);
   }
   state.counters["hitsPerStep"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }

@@ -11,7 +11,9 @@ using physics_detail::WorldImpl;
 
 namespace {
 
-WorldImpl& World() { return Engine::Current().GetSubsystem<PhysicsWorld>().impl(); }
+WorldImpl& World() {
+  return Engine::Current().GetSubsystem<PhysicsWorld>().impl();
+}
 
 // The world when one exists (teardown paths must not create one).
 WorldImpl* FindWorld() {
@@ -39,7 +41,9 @@ bool HitsTriggers(QueryTriggerInteraction q) {
 // ---------------------------------------------------------------------------------------------------------------
 // Rigidbody
 
-void Rigidbody::OnEnable() { World().EnableBody(*this); }
+void Rigidbody::OnEnable() {
+  World().EnableBody(*this);
+}
 
 void Rigidbody::OnDisable() {
   if (WorldImpl* w = FindWorld()) w->DisableBody(*this);
@@ -54,9 +58,13 @@ Rigidbody::~Rigidbody() {
   if (WorldImpl* w = FindWorld()) w->ReleaseBody(*this);
 }
 
-Vector3 Rigidbody::velocity() const { return rec_ ? FromBt(rec_->body.getLinearVelocity()) : Vector3(0.0f); }
+Vector3 Rigidbody::velocity() const {
+  return rec_ ? FromBt(rec_->body.getLinearVelocity()) : Vector3(0.0f);
+}
 
-void Rigidbody::SetVelocity(const Vector3& v) { World().EnsureBody(*this).body.setLinearVelocity(ToBt(v)); }
+void Rigidbody::SetVelocity(const Vector3& v) {
+  World().EnsureBody(*this).body.setLinearVelocity(ToBt(v));
+}
 
 Vector3 Rigidbody::angularVelocity() const {
   return rec_ ? FromBt(rec_->body.getAngularVelocity()) : Vector3(0.0f);
@@ -114,8 +122,8 @@ void Rigidbody::AddRelativeTorque(const Vector3& torque, ForceMode mode) {
   AddTorque(physics_detail::WorldPose(transform()).rotation * torque, mode);
 }
 
-void Rigidbody::AddExplosionForce(float explosionForce, const Vector3& position, float radius, float upwardsModifier,
-                                  ForceMode mode) {
+void Rigidbody::AddExplosionForce(float explosionForce, const Vector3& position, float radius,
+                                  float upwardsModifier, ForceMode mode) {
   if (isKinematic) return;
   Vector3 center = physics_detail::WorldPose(transform()).position;
   float distance = glm::distance(center, position);
@@ -154,7 +162,9 @@ Quaternion Rigidbody::rotation() const {
 // ---------------------------------------------------------------------------------------------------------------
 // Collider
 
-void Collider::OnEnable() { World().EnableCollider(*this); }
+void Collider::OnEnable() {
+  World().EnableCollider(*this);
+}
 
 void Collider::OnDisable() {
   if (WorldImpl* w = FindWorld()) w->DisableCollider(*this);
@@ -179,8 +189,8 @@ Bounds Collider::bounds() const {
 }
 
 Vector3 Collider::ClosestPoint(const Vector3& point) const {
-  return physics_detail::ClosestPointOn(physics_detail::ShapeAt(*this, physics_detail::WorldPose(transform())),
-                                        point);
+  return physics_detail::ClosestPointOn(
+      physics_detail::ShapeAt(*this, physics_detail::WorldPose(transform())), point);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -203,10 +213,12 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, LayerM
   return Raycast(ray.origin, ray.direction, hit, maxDistance, mask, triggers);
 }
 
-std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                            LayerMask mask, QueryTriggerInteraction triggers) {
+std::vector<RaycastHit> Physics::RaycastAll(const Vector3& origin, const Vector3& direction,
+                                            float maxDistance, LayerMask mask,
+                                            QueryTriggerInteraction triggers) {
   std::vector<RaycastHit> hits;
-  if (WorldImpl* w = QueryWorld()) w->Raycast(origin, direction, maxDistance, mask, HitsTriggers(triggers), nullptr, &hits);
+  if (WorldImpl* w = QueryWorld())
+    w->Raycast(origin, direction, maxDistance, mask, HitsTriggers(triggers), nullptr, &hits);
   return hits;
 }
 
@@ -224,7 +236,8 @@ int Physics::OverlapSphereNonAlloc(const Vector3& center, float radius, std::vec
   return static_cast<int>(results.size());
 }
 
-bool Physics::CheckSphere(const Vector3& center, float radius, LayerMask mask, QueryTriggerInteraction triggers) {
+bool Physics::CheckSphere(const Vector3& center, float radius, LayerMask mask,
+                          QueryTriggerInteraction triggers) {
   WorldImpl* w = QueryWorld();
   return w && w->OverlapSphere(center, radius, mask, HitsTriggers(triggers), nullptr);
 }
@@ -247,7 +260,11 @@ void Physics::SyncTransforms() {
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::FixedStep(float step) { impl_->Step(step); }
-PhysicsWorld::Stats PhysicsWorld::stats() const { return impl_->stats(); }
+void PhysicsWorld::FixedStep(float step) {
+  impl_->Step(step);
+}
+PhysicsWorld::Stats PhysicsWorld::stats() const {
+  return impl_->stats();
+}
 
 }  // namespace engine

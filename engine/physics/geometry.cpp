@@ -31,7 +31,8 @@ bool RaySphere(const Vector3& c, float r, const Vector3& o, const Vector3& d, fl
 namespace {
 // Holders such as the object pool's sit at the origin unturned and unscaled.
 bool IsIdentity(const Transform& t) {
-  return t.localPosition() == Vector3(0.0f) && t.localRotation() == math::Identity() && t.localScale() == Vector3(1.0f);
+  return t.localPosition() == Vector3(0.0f) && t.localRotation() == math::Identity() &&
+         t.localScale() == Vector3(1.0f);
 }
 }  // namespace
 
@@ -295,8 +296,8 @@ bool SweepSphere(const WorldShape& s, const Vector3& from, float radius, const V
     grown.radius += radius;
     return RayShape(grown, from, dir, len, t, n);
   }
-  // Against a box: a ray against the box grown by the radius, exact on the faces; near an edge or a corner the
-  // grown box is too big, and the ray is tested against the capsules round the edges instead.
+  // Against a box: a ray against the box grown by the radius, exact on the faces; near an edge or a corner
+  // the grown box is too big, and the ray is tested against the capsules round the edges instead.
   if (SphereOverlaps(s, from, radius)) return false;
   Quaternion inv = glm::inverse(s.rotation);
   Vector3 o = inv * (from - s.center);

@@ -10,9 +10,9 @@ struct WorldShape {
   ColliderShape type = ColliderShape::Box;
   Vector3 center{0.0f};
   Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
-  Vector3 halfExtents{0.5f};  // box
-  float radius = 0.5f;        // sphere, capsule
-  float halfSegment = 0.0f;   // capsule: half the distance between the cap centres
+  Vector3 halfExtents{0.5f};       // box
+  float radius = 0.5f;             // sphere, capsule
+  float halfSegment = 0.0f;        // capsule: half the distance between the cap centres
   Vector3 axis{0.0f, 1.0f, 0.0f};  // capsule, world space, unit
 };
 
@@ -25,8 +25,8 @@ struct Pose {
 
 // The world pose of `t`, walking its parents with quaternions (cheaper than the matrix path).
 Pose WorldPose(const Transform& t);
-// The pose of `t` in the frame of its ancestor `stop` taken without scale (a body's frame); `stopScale` is the
-// ancestor's world scale, which stays on offsets and sizes. Returns false when `stop` is not above `t`.
+// The pose of `t` in the frame of its ancestor `stop` taken without scale (a body's frame); `stopScale` is
+// the ancestor's world scale, which stays on offsets and sizes. Returns false when `stop` is not above `t`.
 bool PoseRelativeTo(const Transform& t, const Transform& stop, const Vector3& stopScale, Pose& out);
 // Sets the world position and rotation of `t` through its local pose.
 void SetWorldPose(Transform& t, const Vector3& position, const Quaternion& rotation);
@@ -43,8 +43,8 @@ bool RayShape(const WorldShape& s, const Vector3& origin, const Vector3& dir, fl
               Vector3& normal);
 bool SphereOverlaps(const WorldShape& s, const Vector3& center, float radius);
 Vector3 ClosestPointOn(const WorldShape& s, const Vector3& p);
-// Whether a sphere starting at `from` and moving by `motion` touches the shape on the way. A sphere that already
-// touches it at the start does not count (the step's overlap test sees that one).
+// Whether a sphere starting at `from` and moving by `motion` touches the shape on the way. A sphere that
+// already touches it at the start does not count (the step's overlap test sees that one).
 bool SweepSphere(const WorldShape& s, const Vector3& from, float radius, const Vector3& motion);
 
 }  // namespace engine::physics_detail

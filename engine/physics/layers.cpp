@@ -87,16 +87,22 @@ bool Tags::Exists(std::string_view tag) {
   return std::find(tags.begin(), tags.end(), tag) != tags.end();
 }
 
-std::vector<std::string> Tags::All() { return TagList(); }
+std::vector<std::string> Tags::All() {
+  return TagList();
+}
 
-void Tags::Reset() { TagList() = {"Untagged", "MainCamera"}; }
+void Tags::Reset() {
+  TagList() = {"Untagged", "MainCamera"};
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Settings
 
 namespace physics_detail {
 
-Settings::Settings() { std::fill(std::begin(layerCollides), std::end(layerCollides), ~uint32_t{0}); }
+Settings::Settings() {
+  std::fill(std::begin(layerCollides), std::end(layerCollides), ~uint32_t{0});
+}
 
 Settings& GlobalSettings() {
   static Settings settings;
@@ -105,14 +111,23 @@ Settings& GlobalSettings() {
 
 }  // namespace physics_detail
 
-Vector3 Physics::gravity() { return physics_detail::GlobalSettings().gravity; }
-void Physics::SetGravity(const Vector3& g) { physics_detail::GlobalSettings().gravity = g; }
-bool Physics::queriesHitTriggers() { return physics_detail::GlobalSettings().queriesHitTriggers; }
-void Physics::SetQueriesHitTriggers(bool hit) { physics_detail::GlobalSettings().queriesHitTriggers = hit; }
+Vector3 Physics::gravity() {
+  return physics_detail::GlobalSettings().gravity;
+}
+void Physics::SetGravity(const Vector3& g) {
+  physics_detail::GlobalSettings().gravity = g;
+}
+bool Physics::queriesHitTriggers() {
+  return physics_detail::GlobalSettings().queriesHitTriggers;
+}
+void Physics::SetQueriesHitTriggers(bool hit) {
+  physics_detail::GlobalSettings().queriesHitTriggers = hit;
+}
 
 void Physics::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
   if (layerA < 0 || layerB < 0 || layerA >= Layers::kCount || layerB >= Layers::kCount) {
-    Log::Error("IgnoreLayerCollision: layers {} and {} must lie in 0..{}", layerA, layerB, Layers::kCount - 1);
+    Log::Error("IgnoreLayerCollision: layers {} and {} must lie in 0..{}", layerA, layerB,
+               Layers::kCount - 1);
     return;
   }
   auto& s = physics_detail::GlobalSettings();

@@ -1,5 +1,5 @@
-// engine/physics: rigid bodies, box/sphere/capsule colliders, trigger and contact events, ray casts and sphere
-// overlap queries, named layers and tags. Bullet does the simulation behind this header; no Bullet type shows here.
+// engine/physics: rigid bodies, box/sphere/capsule colliders, trigger and contact events, ray and sphere
+// queries, named layers and tags. Bullet simulates behind this header; no Bullet type shows here.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,8 @@ class Layers {
   static constexpr int kDefault = 0;
   static constexpr int kIgnoreRaycast = 2;
 
-  // Names layer `index` (0..31). An empty name clears it. Fails (false, an error line) for a bad index or a name
-  // that another layer already has.
+  // Names layer `index` (0..31). An empty name clears it. Fails (false, an error line) for a bad index or a
+  // name that another layer already has.
   static bool Register(int index, std::string_view name);
   // The layer with this name, or -1.
   static int NameToLayer(std::string_view name);
@@ -71,8 +71,8 @@ struct LayerMask {
   constexpr bool operator==(const LayerMask&) const = default;
 };
 
-// The tags objects may carry ("Untagged" and "MainCamera" from the start). GameObject::tag is a plain string and
-// CompareTag works with any text; the list is there so that the game can declare and check its tags.
+// The tags objects may carry ("Untagged" and "MainCamera" from the start). GameObject::tag is a plain string
+// and CompareTag works with any text; the list is there so that the game can declare and check its tags.
 class Tags {
  public:
   static void Register(std::string_view tag);
@@ -113,8 +113,9 @@ struct Ray {
   Vector3 GetPoint(float distance) const { return origin + direction * distance; }
 };
 
-// How a continuous force or torque is applied. Force and Acceleration act over the next physics step (velocity
-// change = force × step / mass, or acceleration × step); Impulse (÷ mass) and VelocityChange act at once.
+// How a continuous force or torque is applied. Force and Acceleration act over the next physics step
+// (velocity change = force × step / mass, or acceleration × step); Impulse (÷ mass) and VelocityChange act at
+// once.
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 // Whether a query reports triggers: UseGlobal follows Physics::queriesHitTriggers() (true by default).
@@ -131,7 +132,7 @@ enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 class Rigidbody final : public Component {
  public:
   float mass = 1.0f;
-  float drag = 0.0f;            // linear damping: each step the velocity is divided by (1 + drag × step)
+  float drag = 0.0f;  // linear damping: each step the velocity is divided by (1 + drag × step)
   float angularDrag = 0.05f;
   bool useGravity = true;
   bool isKinematic = false;
@@ -152,8 +153,8 @@ class Rigidbody final : public Component {
   // A push away from `position`: full strength at the centre, falling off linearly to nothing at `radius`
   // (measured to the nearest point of the body's colliders; radius 0 = full strength at any distance). The
   // direction is taken from a centre `upwardsModifier` units lower, which lifts what it pushes.
-  void AddExplosionForce(float explosionForce, const Vector3& position, float radius, float upwardsModifier = 0.0f,
-                         ForceMode mode = ForceMode::Force);
+  void AddExplosionForce(float explosionForce, const Vector3& position, float radius,
+                         float upwardsModifier = 0.0f, ForceMode mode = ForceMode::Force);
 
   // The body's pose after the last step (the transform's, unless game code moved it since).
   Vector3 position() const;
@@ -174,10 +175,10 @@ class Rigidbody final : public Component {
 
 enum class ColliderShape : uint8_t { Box, Sphere, Capsule };
 
-// Base of the collider kinds (test the kind with dynamic_cast<BoxCollider*>). A collider belongs to the nearest
-// Rigidbody on its object or above it; without one it is static. Deactivating or destroying its object (or
-// disabling the component) takes it out of the world at once. Fields are read when the collider is enabled and
-// at the start of every step (queries see them from then on).
+// Base of the collider kinds (test the kind with dynamic_cast<BoxCollider*>). A collider belongs to the
+// nearest Rigidbody on its object or above it; without one it is static. Deactivating or destroying its
+// object (or disabling the component) takes it out of the world at once. Fields are read when the collider is
+// enabled and at the start of every step (queries see them from then on).
 class Collider : public Component {
  public:
   Vector3 center{0.0f};  // in the object's local space
@@ -230,8 +231,8 @@ class CapsuleCollider final : public Collider {
 
 struct ContactPoint {
   Vector3 point{0.0f};
-  Vector3 normal{0.0f};    // points from the other collider towards this one
-  float separation = 0.0f; // negative when penetrating
+  Vector3 normal{0.0f};     // points from the other collider towards this one
+  float separation = 0.0f;  // negative when penetrating
   Collider* thisCollider = nullptr;
   Collider* otherCollider = nullptr;
 };
@@ -263,8 +264,8 @@ struct RaycastHit {
 // Queries and settings
 
 // Queries see the world as of the last physics step (and colliders enabled since, where they were enabled);
-// call SyncTransforms() first to see transforms and collider fields changed in between. A ray that starts inside
-// a collider does not hit that collider.
+// call SyncTransforms() first to see transforms and collider fields changed in between. A ray that starts
+// inside a collider does not hit that collider.
 class Physics {
  public:
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -282,12 +283,14 @@ class Physics {
                       LayerMask mask = kDefaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Every collider the ray hits (one hit per collider), nearest first.
-  static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
-                                            float maxDistance = kInfinity, LayerMask mask = kDefaultRaycastLayers,
-                                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<RaycastHit> RaycastAll(
+      const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
+      LayerMask mask = kDefaultRaycastLayers,
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Every collider touching the sphere. The handles read null for colliders destroyed since.
-  static std::vector<Ref<Collider>> OverlapSphere(const Vector3& center, float radius, LayerMask mask = kAllLayers,
-                                                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+  static std::vector<Ref<Collider>> OverlapSphere(
+      const Vector3& center, float radius, LayerMask mask = kAllLayers,
+      QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // The same into a caller's vector (cleared first); returns the count.
   static int OverlapSphereNonAlloc(const Vector3& center, float radius, std::vector<Ref<Collider>>& results,
                                    LayerMask mask = kAllLayers,
@@ -313,8 +316,9 @@ class Physics {
   static void ResetSettings();
 };
 
-// The physics module of one engine: Engine::GetSubsystem<PhysicsWorld>(). Its FixedStep syncs bodies with their
-// transforms, steps the simulation, writes poses back, then delivers the step's trigger and contact events.
+// The physics module of one engine: Engine::GetSubsystem<PhysicsWorld>(). Its FixedStep syncs bodies with
+// their transforms, steps the simulation, writes poses back, then delivers the step's trigger and contact
+// events.
 class PhysicsWorld final : public Subsystem {
  public:
   PhysicsWorld();

@@ -18,15 +18,20 @@ constexpr float kAabbPadding = 0.02f;
 // How many steps of motion a moving object's broadphase box reaches ahead.
 constexpr float kLookAhead = 5.0f;
 
-const Proxy* ProxyOf(const btCollisionObject* o) { return static_cast<const Proxy*>(o->getUserPointer()); }
+const Proxy* ProxyOf(const btCollisionObject* o) {
+  return static_cast<const Proxy*>(o->getUserPointer());
+}
 
 bool SamePose(const Pose& a, const Pose& b) {
   return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;
 }
 
-btTransform ToTransform(const WorldShape& s) { return btTransform(ToBt(s.rotation), ToBt(s.center)); }
+btTransform ToTransform(const WorldShape& s) {
+  return btTransform(ToBt(s.rotation), ToBt(s.center));
+}
 
-// Each parked object's own box, far away (a pooled object coming back keeps its handle and allocates nothing).
+// Each parked object's own box, far away (a pooled object coming back keeps its handle and allocates
+// nothing).
 void ParkBox(int slot, btVector3& lo, btVector3& hi) {
   float x = 1.0e6f + static_cast<float>(slot % 1024) * 4.0f;
   float z = 1.0e6f + static_cast<float>(slot / 1024) * 4.0f;
@@ -39,7 +44,9 @@ uint64_t IgnoreKey(const Collider& a, const Collider& b) {
   return x < y ? (uint64_t{x} << 32 | y) : (uint64_t{y} << 32 | x);
 }
 
-uint64_t PairKey(uint32_t a, uint32_t b) { return a < b ? (uint64_t{a} << 32 | b) : (uint64_t{b} << 32 | a); }
+uint64_t PairKey(uint32_t a, uint32_t b) {
+  return a < b ? (uint64_t{a} << 32 | b) : (uint64_t{b} << 32 | a);
+}
 
 // Bullet's allocations go through malloc either way; counting them shows whether a step allocates.
 long long g_libraryAllocations = 0;
@@ -47,7 +54,9 @@ void* CountingAlloc(size_t size) {
   ++g_libraryAllocations;
   return std::malloc(size);
 }
-void CountingFree(void* p) { std::free(p); }
+void CountingFree(void* p) {
+  std::free(p);
+}
 
 class PairFilter final : public btOverlapFilterCallback {
  public:
@@ -86,7 +95,8 @@ ColliderList CollidersOf(const Proxy& p) {
 
 class Dispatcher final : public btCollisionDispatcher {
  public:
-  Dispatcher(btCollisionConfiguration* config, WorldImpl& owner) : btCollisionDispatcher(config), owner_(owner) {
+  Dispatcher(btCollisionConfiguration* config, WorldImpl& owner)
+      : btCollisionDispatcher(config), owner_(owner) {
     setNearCallback(&Dispatcher::Near);
   }
 
@@ -99,8 +109,8 @@ class Dispatcher final : public btCollisionDispatcher {
 };
 
 // ---------------------------------------------------------------------------------------------------------------
-// The Bullet world with our collision phase: swept boxes for fast triggers, then pairs, then contact collection
-// (before the solver, so that ignored contacts can be dropped).
+// The Bullet world with our collision phase: swept boxes for fast triggers, then pairs, then contact
+// collection (before the solver, so that ignored contacts can be dropped).
 
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
@@ -124,10 +134,12 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   }
 
   void DispatchPairs() {
-    m_dispatcher1->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(), getDispatchInfo(),
-                                             m_dispatcher1);
+    m_dispatcher1->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(),
+                                             getDispatchInfo(), m_dispatcher1);
   }
-  const btAlignedObjectArray<btPersistentManifold*>& predictiveManifolds() const { return m_predictiveManifolds; }
+  const btAlignedObjectArray<btPersistentManifold*>& predictiveManifolds() const {
+    return m_predictiveManifolds;
+  }
 
  protected:
   // Kinematic bodies get their pose and velocity from the step itself, not from a motion state.
@@ -163,13 +175,14 @@ WorldImpl::WorldImpl() {
   config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
   dispatcher_ = std::make_unique<Dispatcher>(config_.get(), *this);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
-  // Most objects move every step: one pass over the moving tree per step finds pairs more cheaply than a search
-  // per moved object.
+  // Most objects move every step: one pass over the moving tree per step finds pairs more cheaply than a
+  // search per moved object.
   broadphase_->m_deferedcollide = false;
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   filter_ = std::make_unique<PairFilter>(*this);
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
-  world_ = std::make_unique<DynamicsWorld>(*this, dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_ = std::make_unique<DynamicsWorld>(*this, dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                           config_.get());
   // Static boxes are updated when they move; the rest each step.
   world_->setForceUpdateAllAabbs(false);
   gravityApplied_ = GlobalSettings().gravity;
@@ -218,9 +231,9 @@ void WorldImpl::Park(btCollisionObject& o, Proxy& p) {
   if (o.getBroadphaseHandle()) toPark_.emplace_back(&o, &p);
 }
 
-// Parked objects keep their broadphase handle but wait far away, where nothing meets them; their pairs are not
-// searched out (that walks every pair): the broadphase drops them within a few steps, and they yield nothing
-// meanwhile.
+// Parked objects keep their broadphase handle but wait far away, where nothing meets them; their pairs are
+// not searched out (that walks every pair): the broadphase drops them within a few steps, and they yield
+// nothing meanwhile.
 void WorldImpl::FlushParking() {
   for (auto& [o, p] : toPark_) {
     if (!p->parked) continue;
@@ -242,8 +255,8 @@ void WorldImpl::Unpark(btCollisionObject& o, Proxy& p, int activation) {
   p.fatValid = false;
   o.forceActivationState(activation);
   if (activation != ISLAND_SLEEPING) {
-    // A moving object: its box comes back with the next box update (before the step, or before a query), in one
-    // move instead of two.
+    // A moving object: its box comes back with the next box update (before the step, or before a query), in
+    // one move instead of two.
     posesStale_ = true;
     return;
   }
@@ -422,7 +435,8 @@ void WorldImpl::Register(ColliderRec& r) {
     if (c.isTrigger) {
       r.mode = Mode::Trigger;
       b.triggers.push_back(&r);
-      r.object.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      r.object.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                 btCollisionObject::CF_NO_CONTACT_RESPONSE);
       r.object.setCollisionShape(r.shape.get());
       PlaceAttachedObject(r);
       AddObject(r.object, r.proxy, r.objectAdded, DISABLE_DEACTIVATION);
@@ -501,7 +515,9 @@ WorldShape WorldImpl::CurrentShape(const ColliderRec& r) const {
   return s;
 }
 
-btTransform WorldImpl::ShapeTransform(const ColliderRec& r) const { return ToTransform(CurrentShape(r)); }
+btTransform WorldImpl::ShapeTransform(const ColliderRec& r) const {
+  return ToTransform(CurrentShape(r));
+}
 
 bool WorldImpl::AtBodyOrigin(const ColliderRec& r) {
   return r.world.center == Vector3(0.0f) && r.world.rotation == math::Identity();
@@ -585,8 +601,8 @@ void WorldImpl::DisableBody(Rigidbody& rb) {
   BodyRec* bp = rb.rec_;
   if (!bp || !bp->enabled) return;
   BodyRec& b = *bp;
-  // Its colliders leave with it; those still active come back (static, or on a body further up) before the next
-  // step or query.
+  // Its colliders leave with it; those still active come back (static, or on a body further up) before the
+  // next step or query.
   while (!b.solids.empty()) {
     ColliderRec* r = b.solids.back();
     Unregister(*r);
@@ -624,7 +640,8 @@ void WorldImpl::ReleaseBody(Rigidbody& rb) {
 }
 
 void WorldImpl::ApplyKinematicFlags(BodyRec& b) {
-  int f = b.body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int f = b.body.getCollisionFlags() &
+          ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   // A body out of the simulation is marked kinematic too, so that Bullet neither damps nor integrates it.
   if (b.kinematic || !b.simulated) f |= btCollisionObject::CF_KINEMATIC_OBJECT;
   b.body.setCollisionFlags(f);
@@ -720,8 +737,8 @@ void WorldImpl::UpdateBodyMass(BodyRec& b) {
   b.body.setGravity(b.gravityOn && !b.kinematic ? ToBt(gravityApplied_) : btVector3(0, 0, 0));
   float ext = 0.0f;
   for (const ColliderRec* r : b.solids) ext = ext == 0.0f ? r->minExtent : std::min(ext, r->minExtent);
-  // Continuous collision for solids: Bullet sweeps a sphere inside the shape when a step moves it further than
-  // the shape is thick (up to that, the shapes of two steps overlap and nothing slips between them).
+  // Continuous collision for solids: Bullet sweeps a sphere inside the shape when a step moves it further
+  // than the shape is thick (up to that, the shapes of two steps overlap and nothing slips between them).
   b.body.setCcdMotionThreshold(ext);
   b.body.setCcdSweptSphereRadius(0.4f * ext);
   b.massDirty = false;
@@ -965,9 +982,9 @@ void WorldImpl::PlaceBody(BodyRec& b, const Vector3& position, const Quaternion&
   b.body.setInterpolationWorldTransform(t);
 }
 
-// Queries take shapes from the bodies' poses and candidates from the broadphase boxes. A body that Bullet moved
-// (contacts may have pushed it anywhere) or that turns gets fresh boxes; one moved by its velocity alone is still
-// inside the box its last step gave it, which reaches ahead along that very motion.
+// Queries take shapes from the bodies' poses and candidates from the broadphase boxes. A body that Bullet
+// moved (contacts may have pushed it anywhere) or that turns gets fresh boxes; one moved by its velocity
+// alone is still inside the box its last step gave it, which reaches ahead along that very motion.
 void WorldImpl::PrepareQueries() {
   FlushPending();
   if (!posesStale_) return;
@@ -1040,8 +1057,8 @@ void WorldImpl::UpdateAabb(btCollisionObject& o, Proxy& p) {
   broadphase_->setAabb(o.getBroadphaseHandle(), p.fatLo, p.fatHi, dispatcher_.get());
 }
 
-// A pair with a trigger on one side and a sphere in every collider pairing: no solver, and an exact test here.
-// (TestTriggerPair also keeps pairs with a parked side away from the narrowphase.)
+// A pair with a trigger on one side and a sphere in every collider pairing: no solver, and an exact test
+// here. (TestTriggerPair also keeps pairs with a parked side away from the narrowphase.)
 bool WorldImpl::IsSphereTriggerPair(const Proxy& p0, const Proxy& p1) const {
   bool trigger0 = p0.kind == Proxy::kCollider && p0.collider->builtTrigger;
   bool trigger1 = p1.kind == Proxy::kCollider && p1.collider->builtTrigger;
@@ -1049,7 +1066,8 @@ bool WorldImpl::IsSphereTriggerPair(const Proxy& p0, const Proxy& p1) const {
   ColliderList l0 = CollidersOf(p0), l1 = CollidersOf(p1);
   for (size_t i = 0; i < l0.count; ++i) {
     for (size_t j = 0; j < l1.count; ++j) {
-      if (l0.items[i]->shapeType != ColliderShape::Sphere && l1.items[j]->shapeType != ColliderShape::Sphere) {
+      if (l0.items[i]->shapeType != ColliderShape::Sphere &&
+          l1.items[j]->shapeType != ColliderShape::Sphere) {
         return false;  // box or capsule on both sides: Bullet's narrowphase finds the overlap
       }
     }
@@ -1076,12 +1094,14 @@ bool WorldImpl::TestTriggerPair(btBroadphasePair& pair) {
     pair.m_algorithm = nullptr;
   };
   if (p0->parked || p1->parked) {
-    // Out of the world, though the broadphase may take a few steps to drop the pair: no contacts for the solver.
+    // Out of the world, though the broadphase may take a few steps to drop the pair: no contacts for the
+    // solver.
     dropAlgorithm();
     return true;
   }
   if (!IsSphereTriggerPair(*p0, *p1)) return false;
-  dropAlgorithm();  // left from before, when Bullet tested the pair: its manifold must not speak for it any more
+  dropAlgorithm();  // left from before, when Bullet tested the pair: its manifold must not speak for it any
+                    // more
   ColliderList l0 = CollidersOf(*p0), l1 = CollidersOf(*p1);
   for (size_t i = 0; i < l0.count; ++i) {
     ColliderRec* a = l0.items[i];
@@ -1252,8 +1272,8 @@ void WorldImpl::SweepPair(const Proxy& fast, const Proxy& other, btCollisionObje
         btTransform to = from;
         to.setOrigin(from.getOrigin() + ToBt(motion));
         SweepResult result;
-        btCollisionWorld::objectQuerySingle(f->shape.get(), from, to, otherObject, o->shape.get(), ToTransform(os),
-                                            result, 0.0f);
+        btCollisionWorld::objectQuerySingle(f->shape.get(), from, to, otherObject, o->shape.get(),
+                                            ToTransform(os), result, 0.0f);
         hit = result.hit;
       }
       if (hit) AddCandidate(f, o, PairType::Trigger, nullptr);
@@ -1273,8 +1293,8 @@ void WorldImpl::Diff() {
     size_t j = i + 1;
     while (j < candidates_.size() && candidates_[j].key == candidates_[i].key) ++j;
     const Candidate& c = candidates_[i];
-    current_.push_back({c.key, Ref<Collider>(c.a->comp), Ref<Collider>(c.b->comp), c.type, static_cast<int>(i),
-                        static_cast<int>(j)});
+    current_.push_back({c.key, Ref<Collider>(c.a->comp), Ref<Collider>(c.b->comp), c.type,
+                        static_cast<int>(i), static_cast<int>(j)});
     i = j;
   }
   auto kind = [](PairType t, bool enter) {
@@ -1335,7 +1355,8 @@ void WorldImpl::Deliver(const Event& e, bool sideA) {
         scratch_.contacts.push_back({cd.point, sideA ? cd.normal : -cd.normal, cd.separation, self, other});
       }
       const Candidate& first = candidates_[static_cast<size_t>(e.first)];
-      scratch_.relativeVelocity = sideA ? first.velocityB - first.velocityA : first.velocityA - first.velocityB;
+      scratch_.relativeVelocity =
+          sideA ? first.velocityB - first.velocityA : first.velocityA - first.velocityB;
     }
   }
   // The collider's own object hears it, and so does its body's object when that is another one.
@@ -1470,7 +1491,8 @@ bool WorldImpl::Raycast(const Vector3& origin, const Vector3& direction, float m
   v.m_lambda_max = d.dot(to - from);
   broadphase_->rayTest(from, to, v);
   if (all) {
-    std::sort(all->begin(), all->end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    std::sort(all->begin(), all->end(),
+              [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
   }
   return v.found;
 }

@@ -15,12 +15,22 @@ namespace engine::physics_detail {
 
 class DynamicsWorld;
 
-inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
-inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
-inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 ToBt(const Vector3& v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline Vector3 FromBt(const btVector3& v) {
+  return Vector3(v.x(), v.y(), v.z());
+}
+inline btQuaternion ToBt(const Quaternion& q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+  return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
 // Mass used for a body whose mass field is zero, negative or not a number.
-inline float EffectiveMass(float m) { return m > 1e-4f ? m : 1e-4f; }
+inline float EffectiveMass(float m) {
+  return m > 1e-4f ? m : 1e-4f;
+}
 
 // Process-wide settings behind Physics:: (like the layer names, they outlive any one engine).
 struct Settings {
@@ -178,8 +188,8 @@ class WorldImpl {
   void PrepareQueries();
 
   // Queries.
-  bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, LayerMask mask, bool triggers,
-               RaycastHit* closest, std::vector<RaycastHit>* all);
+  bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, LayerMask mask,
+               bool triggers, RaycastHit* closest, std::vector<RaycastHit>* all);
   bool OverlapSphere(const Vector3& center, float radius, LayerMask mask, bool triggers,
                      std::vector<Ref<Collider>>* out);
 

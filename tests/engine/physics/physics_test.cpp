@@ -73,7 +73,9 @@ struct PhysicsTest : ::testing::Test {
     return g;
   }
 
-  int Count(const std::string& line) const { return static_cast<int>(std::count(events.begin(), events.end(), line)); }
+  int Count(const std::string& line) const {
+    return static_cast<int>(std::count(events.begin(), events.end(), line));
+  }
   void Frames(int n) { engine.RunFrames(n); }
 };
 
@@ -176,7 +178,9 @@ TEST_F(PhysicsTest, TriggerEnterFiresOncePerOverlapAndAgainAfterAnExit) {
 }
 
 TEST_F(PhysicsTest, CollisionReportsContactsFromEachSide) {
-  GameObject& floor = Make("Floor", {0, 0, 0}, Body::None, false, [](BoxCollider& b) { b.size = {10, 1, 10}; });
+  GameObject& floor = Make("Floor", {0, 0, 0}, Body::None, false, [](BoxCollider& b) {
+    b.size = {10, 1, 10};
+  });
   GameObject& ball = Make<SphereCollider>("Ball", {0, 1.2f, 0}, Body::Dynamic);
   ball.GetComponent<Rigidbody>()->useGravity = true;
   Frames(30);
@@ -271,7 +275,9 @@ TEST_F(PhysicsTest, DestroyedObjectsHearNothing) {
 }
 
 TEST_F(PhysicsTest, ADeactivatedFloorDropsWhatRestsOnIt) {
-  GameObject& floor = Make("Floor", {0, 0, 0}, Body::None, false, [](BoxCollider& b) { b.size = {10, 1, 10}; });
+  GameObject& floor = Make("Floor", {0, 0, 0}, Body::None, false, [](BoxCollider& b) {
+    b.size = {10, 1, 10};
+  });
   GameObject& ball = Make<SphereCollider>("Ball", {0, 1.0f, 0}, Body::Dynamic);
   ball.GetComponent<Rigidbody>()->useGravity = true;
   Frames(30);
@@ -339,10 +345,10 @@ TEST_F(PhysicsTest, RayHitsTheNearestColliderInTheMask) {
     const char* expected;  // nullptr: no hit
     float distance;
   } cases[] = {
-      {LayerMask(Physics::kDefaultRaycastLayers) & ~LayerMask::FromLayer(8), QueryTriggerInteraction::UseGlobal, 100,
-       "Mid", 9.5f},
-      {LayerMask(Physics::kDefaultRaycastLayers) & ~LayerMask::FromLayer(8), QueryTriggerInteraction::Ignore, 100,
-       "Far", 14.5f},
+      {LayerMask(Physics::kDefaultRaycastLayers) & ~LayerMask::FromLayer(8),
+       QueryTriggerInteraction::UseGlobal, 100, "Mid", 9.5f},
+      {LayerMask(Physics::kDefaultRaycastLayers) & ~LayerMask::FromLayer(8), QueryTriggerInteraction::Ignore,
+       100, "Far", 14.5f},
       {LayerMask::GetMask({"BuildingCollider"}), QueryTriggerInteraction::UseGlobal, 100, "Far", 14.5f},
       {LayerMask::FromLayer(Layers::kIgnoreRaycast), QueryTriggerInteraction::UseGlobal, 100, "Hidden", 1.5f},
       {Physics::kDefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, 4.0f, nullptr, 0},
@@ -385,7 +391,9 @@ TEST_F(PhysicsTest, QueriesAfterStepsMatchEveryColliderTestedDirectly) {
   std::vector<Collider*> all;
   for (int i = 0; i < 20; ++i) {
     all.push_back(Make("Wall", {rng(-20.0f, 20.0f), 0, rng(-20.0f, 20.0f)}, Body::None, i % 2 == 0,
-                       [&](BoxCollider& b) { b.size = {rng(1.0f, 4.0f), 2, rng(1.0f, 4.0f)}; })
+                       [&](BoxCollider& b) {
+                         b.size = {rng(1.0f, 4.0f), 2, rng(1.0f, 4.0f)};
+                       })
                       .GetComponent<Collider>());
   }
   GameObject& pool = GameObject::Create("Pool");
@@ -393,8 +401,8 @@ TEST_F(PhysicsTest, QueriesAfterStepsMatchEveryColliderTestedDirectly) {
   for (int i = 0; i < 60; ++i) {
     Body body = i % 3 == 0 ? Body::Kinematic : Body::Dynamic;
     bool trigger = i % 3 != 2;  // every third one a solid body that bounces
-    GameObject& g = Make<SphereCollider>("Mover", {rng(-20.0f, 20.0f), 0, rng(-20.0f, 20.0f)}, body,
-                                         trigger, [](SphereCollider& s) { s.radius = 0.3f; });
+    GameObject& g = Make<SphereCollider>("Mover", {rng(-20.0f, 20.0f), 0, rng(-20.0f, 20.0f)}, body, trigger,
+                                         [](SphereCollider& s) { s.radius = 0.3f; });
     if (i % 4 == 0) g.transform().SetParent(&pool.transform());
     g.GetComponent<Rigidbody>()->SetVelocity({rng(-30.0f, 30.0f), 0, rng(-30.0f, 30.0f)});
     if (i % 5 == 0) g.GetComponent<Rigidbody>()->SetAngularVelocity({0, 3, 0});
@@ -410,7 +418,8 @@ TEST_F(PhysicsTest, QueriesAfterStepsMatchEveryColliderTestedDirectly) {
       for (Collider* col : all) {
         float d = glm::distance(col->ClosestPoint(c), c);
         if (std::fabs(d - r) < 1e-3f) continue;  // on the edge: either answer will do
-        bool listed = std::any_of(found.begin(), found.end(), [&](const Ref<Collider>& f) { return f.get() == col; });
+        bool listed =
+            std::any_of(found.begin(), found.end(), [&](const Ref<Collider>& f) { return f.get() == col; });
         EXPECT_EQ(listed, d < r) << col->gameObject().name << " frame " << frame;
         ++checked;
       }
@@ -581,8 +590,7 @@ TEST_F(PhysicsTest, ExplosionForceFallsOffWithDistance) {
   // Unit spheres whose nearest points lie 1.5, 4.5 and 9.5 from the blast; radius 6.
   std::vector<Rigidbody*> bodies;
   for (float x : {2.0f, 5.0f, 10.0f}) {
-    bodies.push_back(Make<SphereCollider>("Body", {x, 0, 0}, Body::Dynamic)
-                         .GetComponent<Rigidbody>());
+    bodies.push_back(Make<SphereCollider>("Body", {x, 0, 0}, Body::Dynamic).GetComponent<Rigidbody>());
   }
   for (Rigidbody* rb : bodies) rb->AddExplosionForce(100.0f, {0, 0, 0}, 6.0f, 0.0f, ForceMode::Impulse);
   EXPECT_NEAR(bodies[0]->velocity().x, 100.0f * (1 - 1.5f / 6), 1e-3f);
@@ -620,10 +628,10 @@ TEST_F(PhysicsTest, FastShotsDoNotSkipAThinBox) {
     SCOPED_TRACE(c.name);
     events.clear();
     GameObject& box = Make("Box", {0, 0, 0});
-    GameObject& shot =
-        c.boxShot ? Make("Shot", {-10.3f, 0, 0}, c.body, c.trigger, [](BoxCollider& b) { b.size = Vector3(0.2f); })
-                  : Make<SphereCollider>("Shot", {-10.3f, 0, 0}, c.body, c.trigger,
-                                         [](SphereCollider& s) { s.radius = 0.1f; });
+    GameObject& shot = c.boxShot ? Make("Shot", {-10.3f, 0, 0}, c.body, c.trigger,
+                                        [](BoxCollider& b) { b.size = Vector3(0.2f); })
+                                 : Make<SphereCollider>("Shot", {-10.3f, 0, 0}, c.body, c.trigger,
+                                                        [](SphereCollider& s) { s.radius = 0.1f; });
     shot.GetComponent<Rigidbody>()->SetVelocity({80, 0, 0});
     Frames(10);
     EXPECT_EQ(Count(c.expected), 1);
@@ -635,8 +643,8 @@ TEST_F(PhysicsTest, FastShotsDoNotSkipAThinBox) {
   }
 }
 
-// A fast sphere passing a box's edge: the box grown by the radius has square edges, the true swept shape round
-// ones; only a pass within the radius counts.
+// A fast sphere passing a box's edge: the box grown by the radius has square edges, the true swept shape
+// round ones; only a pass within the radius counts.
 TEST_F(PhysicsTest, FastSpherePastAnEdgeHitsOnlyWithinItsRadius) {
   struct Case {
     float distance;  // from the box's vertical edge to the shot's path
@@ -676,7 +684,9 @@ TEST_F(PhysicsTest, CapsulesLieAlongTheirDirection) {
 }
 
 TEST_F(PhysicsTest, IgnoredPairsNeitherTouchNorHear) {
-  GameObject& floor = Make("Floor", {0, 0, 0}, Body::None, false, [](BoxCollider& b) { b.size = {10, 1, 10}; });
+  GameObject& floor = Make("Floor", {0, 0, 0}, Body::None, false, [](BoxCollider& b) {
+    b.size = {10, 1, 10};
+  });
   GameObject& ball = Make<SphereCollider>("Ball", {0, 2, 0}, Body::Dynamic);
   ball.GetComponent<Rigidbody>()->useGravity = true;
   Physics::IgnoreCollision(*ball.GetComponent<Collider>(), *floor.GetComponent<Collider>());
