@@ -88,7 +88,8 @@ void BM_AutoplayFrame(benchmark::State& state) {
   long long steadyFrames = 0, playingFrames = 0;
   for (auto _ : state) {
     tidewing::GameManager* gm = tidewing::GameManager::instance.get();
-    bool playing = gm && gm->CurrentGameState() == tidewing::GameState::Playing && engine::Time::timeScale() > 0.0f;
+    bool playing =
+        gm && gm->CurrentGameState() == tidewing::GameState::Playing && engine::Time::timeScale() > 0.0f;
     playingFrames = playing ? playingFrames + 1 : 0;
     const engine::Scene* scene = &engine.activeScene();
     uint64_t a = BenchAllocationCount();
@@ -118,7 +119,8 @@ void BM_AutoplayFrame(benchmark::State& state) {
   state.counters["runs"] = static_cast<double>(tidewing::FinishedRuns().size());
   state.counters["kills"] = kills;
   for (const tidewing::RunRecord& r : tidewing::FinishedRuns()) {
-    std::fprintf(stderr, "run %s: %.2f s, %d kills, %d credits\n", r.level.c_str(), r.seconds, r.kills, r.credits);
+    std::fprintf(stderr, "run %s: %.2f s, %d kills, %d credits\n", r.level.c_str(), r.seconds, r.kills,
+                 r.credits);
   }
 }
 BENCHMARK(BM_AutoplayFrame)->Iterations(36000)->Unit(benchmark::kMicrosecond);

@@ -9,7 +9,9 @@ namespace tidewing {
 
 namespace math = engine::math;
 
-void PlaneAIBanking::OnSpawned() { lastVelocity_ = engine::Vector3(0.0f); }
+void PlaneAIBanking::OnSpawned() {
+  lastVelocity_ = engine::Vector3(0.0f);
+}
 
 void PlaneAIBanking::Update() {
   auto* ai = GetComponent<PlaneAIController>();

@@ -72,8 +72,9 @@ void PlaneAIController::Update() {
   engine::Transform* body = planeBody ? &planeBody->transform() : nullptr;
 
   if (isCrash) {
-    if (body) body->SetLocalEulerAngles(body->localEulerAngles() + Vector3(flyDirection_.x * dt * 3.0f,
-                                                                          flyDirection_.y * dt * 3.0f, 0.0f));
+    if (body)
+      body->SetLocalEulerAngles(body->localEulerAngles() +
+                                Vector3(flyDirection_.x * dt * 3.0f, flyDirection_.y * dt * 3.0f, 0.0f));
     flyDirection_.x += 0.3f * dt;
     return;
   }
@@ -124,7 +125,8 @@ bool PlaneAIController::CanSeePlayer() const {
   if (angle < 90.0f && distance <= distanceToRunOut) return true;  // point-blank
   if (angle >= fieldOfViewRangeInHalf) return false;
   engine::RaycastHit hit;
-  if (!engine::Physics::Raycast(origin, toTarget, hit, distanceToShooting, engine::Physics::kAllLayers)) return false;
+  if (!engine::Physics::Raycast(origin, toTarget, hit, distanceToShooting, engine::Physics::kAllLayers))
+    return false;
   return hit.collider && &hit.collider->gameObject() == &t->gameObject();
 }
 
@@ -141,7 +143,8 @@ void PlaneAIController::LateUpdate() {
   if (isCrash) {
     z += 250.0f * Time::deltaTime();
   } else {
-    z = z < 180.0f ? math::Lerp(z, 0.0f, 2.0f * Time::deltaTime()) : math::Lerp(z, 360.0f, 2.0f * Time::deltaTime());
+    z = z < 180.0f ? math::Lerp(z, 0.0f, 2.0f * Time::deltaTime())
+                   : math::Lerp(z, 360.0f, 2.0f * Time::deltaTime());
   }
   if (z == e.z) return;
   e.z = z;

@@ -1,5 +1,5 @@
-// The enemy fighter's pilot: picks pursuit, evasion or the way back to a safe point, sets the steering limits by
-// distance to the player, fires when the player is in its sights, banks and levels the body, and crashes.
+// The enemy fighter's pilot: picks pursuit, evasion or the way back to a safe point, sets the steering limits
+// by distance to the player, fires when the player is in its sights, banks and levels the body, and crashes.
 #pragma once
 
 #include "engine/core/core.h"
@@ -17,9 +17,9 @@ enum class PlaneAIState { Pursuit = 0, Evasion = 1, BackToSafePoint = 2, None = 
 // this only switches behaviours and limits. EnemyManager sets `target` and calls RestartAI after each spawn.
 class PlaneAIController : public engine::Component {
  public:
-  engine::Ref<engine::Transform> target;       // the player plane
-  engine::Ref<engine::GameObject> planeBody;   // the visual body child: banks and spins
-  engine::Ref<engine::GameObject> safePoint;   // optional: flown back to after touching an obstacle
+  engine::Ref<engine::Transform> target;      // the player plane
+  engine::Ref<engine::GameObject> planeBody;  // the visual body child: banks and spins
+  engine::Ref<engine::GameObject> safePoint;  // optional: flown back to after touching an obstacle
   // Found on the same object at creation when not set.
   engine::Ref<engine::EvasionBehaviour> evasion;
   engine::Ref<engine::PursuitBehaviour> pursuit;
@@ -35,13 +35,13 @@ class PlaneAIController : public engine::Component {
   float boostForce = 50.0f;
   float distanceToBoostSpeed = 150.0f;  // farther than this the boost limits apply
   engine::Ref<WeaponSystem> weaponSystem;
-  float distanceToShooting = 50.0f;     // length of the line-of-sight ray
-  float fieldOfViewRangeInHalf = 68.0f; // half-angle of the firing cone, degrees
+  float distanceToShooting = 50.0f;      // length of the line-of-sight ray
+  float fieldOfViewRangeInHalf = 68.0f;  // half-angle of the firing cone, degrees
   bool isCrash = false;
   PlaneAIState aiState = PlaneAIState::None;
 
-  // Prepares a freshly spawned enemy: quarry and menace from `target`, seek point from `safePoint`, state None,
-  // full health. A plane reused after a crash also comes back out of crash mode.
+  // Prepares a freshly spawned enemy: quarry and menace from `target`, seek point from `safePoint`, state
+  // None, full health. A plane reused after a crash also comes back out of crash mode.
   void RestartAI();
   // Crash mode: the body tips and spins, gravity pulls the plane down.
   void OnAIDead();

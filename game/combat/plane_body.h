@@ -6,8 +6,8 @@
 
 namespace tidewing {
 
-// Sits on the body child (with its box collider, a trigger on layer "Enemy"); the enemy's AIDamageManager is on
-// the parent object.
+// Sits on the body child (with its box collider, a trigger on layer "Enemy"); the enemy's AIDamageManager is
+// on the parent object.
 class PlaneBody : public engine::Component {
  public:
   engine::LayerMask layer;  // kept for the template; the building layer is looked up by name

@@ -22,19 +22,27 @@ namespace math = engine::math;
 
 namespace {
 
-Vector3 Flat(const Vector3& v) { return Vector3(v.x, 0.0f, v.z); }
+Vector3 Flat(const Vector3& v) {
+  return Vector3(v.x, 0.0f, v.z);
+}
 // Heading of a direction in degrees (0 along +Z, positive to the right).
-float YawOf(const Vector3& v) { return std::atan2(v.x, v.z) * math::kRad2Deg; }
+float YawOf(const Vector3& v) {
+  return std::atan2(v.x, v.z) * math::kRad2Deg;
+}
 Vector3 Heading(float yaw) {
   float a = yaw * math::kDeg2Rad;
   return Vector3(std::sin(a), 0.0f, std::cos(a));
 }
-bool Shown(const engine::Ref<engine::GameObject>& o) { return o && o->activeSelf(); }
+bool Shown(const engine::Ref<engine::GameObject>& o) {
+  return o && o->activeSelf();
+}
 
 // The feelers, degrees off the nose, and the clearance each wants: the full length ahead, less to the sides
 // (what is beside the plane only matters when it is close).
 constexpr float kFeelers[] = {0.0f, -12.0f, 12.0f, -30.0f, 30.0f, -55.0f, 55.0f, -85.0f, 85.0f};
-float WantedClearance(float offset, float length) { return length * (1.0f - std::fabs(offset) / 110.0f); }
+float WantedClearance(float offset, float length) {
+  return length * (1.0f - std::fabs(offset) / 110.0f);
+}
 
 }  // namespace
 
@@ -151,7 +159,8 @@ void Autopilot::UpdateLevel() {
 
 void Autopilot::GatherEnemies(const Vector3& position) {
   candidates_.clear();
-  Physics::OverlapSphereNonAlloc(position, targetRange, overlaps_, enemies_, engine::QueryTriggerInteraction::Collide);
+  Physics::OverlapSphereNonAlloc(position, targetRange, overlaps_, enemies_,
+                                 engine::QueryTriggerInteraction::Collide);
   for (const engine::Ref<engine::Collider>& ref : overlaps_) {
     engine::Collider* c = ref.get();
     if (!c) continue;
@@ -163,7 +172,8 @@ void Autopilot::GatherEnemies(const Vector3& position) {
     auto* ai = root->GetComponent<PlaneAIController>();
     if (ai && ai->isCrash) continue;  // already going down
     auto* vehicle = root->GetComponent<engine::Vehicle>();
-    candidates_.push_back({root->transform().position(), vehicle ? vehicle->velocity() : Vector3(0.0f), root});
+    candidates_.push_back(
+        {root->transform().position(), vehicle ? vehicle->velocity() : Vector3(0.0f), root});
   }
 }
 
@@ -197,8 +207,8 @@ bool Autopilot::AvoidObstacles(const Vector3& position, float yaw, float wantedY
                          engine::QueryTriggerInteraction::Ignore)) {
       clear = hit.distance;
     }
-    float score = clear - 0.1f * std::fabs(offset) -
-                  0.05f * std::fabs(math::DeltaAngle(yaw + offset, wantedYaw));
+    float score =
+        clear - 0.1f * std::fabs(offset) - 0.05f * std::fabs(math::DeltaAngle(yaw + offset, wantedYaw));
     if (avoiding_ && offset * avoidSide_ < 0.0f) score -= 10.0f;
     if (score > bestScore) {
       bestScore = score;
@@ -215,25 +225,28 @@ bool Autopilot::AvoidCollision(const Vector3& position, const Vector3& velocity,
   for (const Candidate& c : candidates_) {
     Vector3 r = Flat(c.position - position);
     float distance = math::Magnitude(r);
-    if (distance > 40.0f) continue;
-    float bearing = math::DeltaAngle(yaw, YawOf(r));
-    // Where the two will be closest in the next 1.5 s if both fly on; and anything very close ahead.
+    if (distance > 60.0f) continue;
+    // Where the enemy will be, seen from the plane, when the two are closest in the next 1.5 s.
     Vector3 w = Flat(c.velocity - velocity);
     float w2 = math::SqrMagnitude(w);
     float t = w2 > 1.0f ? math::Clamp(-glm::dot(r, w) / w2, 0.0f, 1.5f) : 0.0f;
-    float miss = math::Magnitude(r + w * t);
-    bool threat = (miss < 6.0f && t > 0.0f) || (distance < 12.0f && std::fabs(bearing) < 100.0f);
+    Vector3 closest = r + w * t;
+    bool threat = (math::Magnitude(closest) < 7.0f && t > 0.0f) ||
+                  (distance < 12.0f && std::fabs(math::DeltaAngle(yaw, YawOf(r))) < 100.0f);
     if (!threat || t >= worst) continue;
     worst = t;
     danger = true;
-    turn = bearing > 0.0f ? -90.0f : 90.0f;  // away from the side it comes from
+    // Away from where it will be (passing behind a crossing enemy rather than in front of it).
+    Vector3 side = math::SqrMagnitude(closest) > 1e-4f ? closest : r;
+    turn = math::DeltaAngle(yaw, YawOf(side)) > 0.0f ? -90.0f : 90.0f;
   }
   return danger;
 }
 
 void Autopilot::Fly(PlaneController& plane) {
   if (obstacles_.value == 0) {
-    obstacles_ = engine::LayerMask::GetMask({StaticConfig::BUILDING_COLLIDER_LAYER, StaticConfig::ROUND_COLLIDER_LAYER});
+    obstacles_ = engine::LayerMask::GetMask(
+        {StaticConfig::BUILDING_COLLIDER_LAYER, StaticConfig::ROUND_COLLIDER_LAYER});
     enemies_ = engine::LayerMask::GetMask({StaticConfig::ENEMY_LAYER});
   }
   engine::Transform& t = plane.transform();
@@ -252,7 +265,8 @@ void Autopilot::Fly(PlaneController& plane) {
     // In the sights: within a few degrees, or within the target's own width when it is close.
     float tolerance = std::max(3.0f, std::atan2(1.6f, std::max(distance, 1e-3f)) * math::kRad2Deg);
     bool inSights = distance < fireRange && std::fabs(off) < tolerance;
-    bool clear = (inSights || distance + std::fabs(off) * 0.5f < bestCost) && LineIsClear(position, c.position);
+    bool clear =
+        (inSights || distance + std::fabs(off) * 0.5f < bestCost) && LineIsClear(position, c.position);
     if (inSights && clear) fire = true;
     // Turning round costs about as much as 90 units of distance.
     float cost = distance + std::fabs(off) * 0.5f;

@@ -15,21 +15,21 @@ namespace tidewing {
 class PlaneController;
 
 // Lives on a persistent object. Each frame it reads the world and writes a gamepad's left stick and south
-// button (the steering axis "DPad" and the fire button "btn_Shooting" of the controls kit); the game sees it as a
-// player holding a pad. It changes no rule of the game: everything it does, a person could do.
+// button (the steering axis "DPad" and the fire button "btn_Shooting" of the controls kit); the game sees it
+// as a player holding a pad. It changes no rule of the game: everything it does, a person could do.
 class Autopilot : public engine::Component {
  public:
   // Flying.
-  float feelerLength = 40.0f;    // how far ahead it looks for buildings and the boundary
-  float targetRange = 400.0f;    // enemies farther than this are ignored
-  float fireRange = 45.0f;       // it fires at enemies closer than this, in its sights
-  float bulletSpeed = 90.0f;     // for the lead
+  float feelerLength = 40.0f;           // how far ahead it looks for buildings and the boundary
+  float targetRange = 400.0f;           // enemies farther than this are ignored
+  float fireRange = 45.0f;              // it fires at enemies closer than this, in its sights
+  float bulletSpeed = 90.0f;            // for the lead
   float stickPerDegree = 1.0f / 15.0f;  // full stick from 15 degrees off the wanted heading
-  float patrolRadius = 100.0f;   // with no enemy about it patrols points this far from the middle
+  float patrolRadius = 100.0f;          // with no enemy about it patrols points this far from the middle
   // Menus.
-  float summarySeconds = 2.5f;   // real seconds spent looking at a run's summary
-  float menuSeconds = 1.5f;      // real seconds in the menu before a level is started
-  int runsBetweenMenuVisits = 3; // every so many runs it goes back to the menu instead of restarting
+  float summarySeconds = 2.5f;    // real seconds spent looking at a run's summary
+  float menuSeconds = 1.5f;       // real seconds in the menu before a level is started
+  int runsBetweenMenuVisits = 3;  // every so many runs it goes back to the menu instead of restarting
 
   // What it decided last frame (tests, debugging).
   float stick() const { return stick_; }
@@ -60,7 +60,8 @@ class Autopilot : public engine::Component {
   // When a building or the boundary is ahead: the heading change (degrees, right positive) to the most open
   // direction near `wantedYaw`.
   bool AvoidObstacles(const engine::Vector3& position, float yaw, float wantedYaw, float& turn);
-  bool AvoidCollision(const engine::Vector3& position, const engine::Vector3& velocity, float yaw, float& turn);
+  bool AvoidCollision(const engine::Vector3& position, const engine::Vector3& velocity, float yaw,
+                      float& turn);
   void GatherEnemies(const engine::Vector3& position);
   bool LineIsClear(const engine::Vector3& from, const engine::Vector3& to) const;
   void Press(float stick, bool fire);

@@ -24,17 +24,22 @@ using engine::Vector3;
 namespace {
 
 // Steering tuning (mass 1, so a force limit is an acceleration limit). Near the player (normal limits 30/30)
-// the enemy turns on a circle of about 30 units, far away (50/50) on one of 50: wide arcs that the player, who
-// turns on an 11-unit circle at 24 units per second, can cut inside of, while the enemy is faster in a straight
-// line. Pursuit leads the player by up to 1.5 s, so a far enemy comes in from the side rather than trailing;
-// evasion looks 0.8 s ahead, so it breaks away from where the player is about to be.
+// the enemy turns on a circle of about 30 units, far away (50/50) on one of 50: wide arcs that the player,
+// who turns on an 11-unit circle at 24 units per second, can cut inside of, while the enemy is faster in a
+// straight line. Pursuit leads the player by up to 1.5 s, so a far enemy comes in from the side rather than
+// trailing; evasion looks 0.8 s ahead, so it breaks away from where the player is about to be. Holding the
+// speed weighs as much as turning: a reversal bleeds the speed to about 7 (8 at the boost limits), a short
+// swing round. More weight would keep the planes faster in a reversal, but would widen the circles a plane
+// flies round a point it seeks past the reach of a safe point's trigger (12.5 units at the boost limits now,
+// 22 at double weight, against 8 + 6): planes sent back to a safe point would circle it for ever.
 constexpr float kMass = 1.0f;
 constexpr float kPursuitPrediction = 1.5f;
 constexpr float kEvasionPrediction = 0.8f;
-// Planes never stall: a hard turn that bleeds speed is pushed back above this.
+// Below this a plane slowed by a hard turn gets an extra push forward.
 constexpr float kMinimumSpeed = 18.0f;
 // The obstacle sensor: a little larger than the plane, so the turn-away starts just before the body reaches
-// a building or the boundary; it stays clear of the sea and the ceiling at the flying height.
+// a building or the boundary; it stays clear of the sea and the ceiling at the flying height, and with a safe
+// point's radius of 8 it meets the point from 14 units, outside the circles a seeking plane settles on.
 constexpr float kSensorRadius = 6.0f;
 // The body's box, a little inside the model (wingspan 3.2, length 3).
 const Vector3 kBodyBox(2.6f, 0.7f, 2.6f);
@@ -119,8 +124,10 @@ GameObject& BuildEnemyPlane() {
   box.isTrigger = true;
   box.size = kBodyBox;
   box.center = Vector3(0.0f, 0.2f, 0.0f);
-  planeBody.AddComponent<PlaneBody>().layer = engine::LayerMask::FromLayer(LayerOf(StaticConfig::BUILDING_COLLIDER_LAYER));
-  planeBody.AddComponent<engine::MeshFilter>().SetSharedMesh(engine::Resources::Load<engine::Mesh>("Models/Fighter"));
+  planeBody.AddComponent<PlaneBody>().layer =
+      engine::LayerMask::FromLayer(LayerOf(StaticConfig::BUILDING_COLLIDER_LAYER));
+  planeBody.AddComponent<engine::MeshFilter>().SetSharedMesh(
+      engine::Resources::Load<engine::Mesh>("Models/Fighter"));
   auto& renderer = planeBody.AddComponent<engine::MeshRenderer>();
   renderer.SetSharedMaterial(EnemySkin());
 
@@ -161,6 +168,8 @@ GameObject& BuildEnemyPlane() {
 
 }  // namespace
 
-void RegisterEnemyTemplates(engine::Engine& engine) { engine.RegisterTemplate("EnemyPlane", BuildEnemyPlane); }
+void RegisterEnemyTemplates(engine::Engine& engine) {
+  engine.RegisterTemplate("EnemyPlane", BuildEnemyPlane);
+}
 
 }  // namespace tidewing

@@ -27,7 +27,9 @@ class AIFixture : public ::testing::Test {
     RegisterWeaponTemplates(engine);
     RegisterEnemyTemplates(engine);
     engine::Time::SetFixedDeltaTime(1.0f / 60.0f);
-    engine::GameObject::Create("_GameManager").AddComponent<GameManager>().SetCurrentGameState(GameState::Playing);
+    engine::GameObject::Create("_GameManager")
+        .AddComponent<GameManager>()
+        .SetCurrentGameState(GameState::Playing);
     player = &MakePlayer(engine::Vector3(0.0f, 12.0f, 100.0f));
   }
   ~AIFixture() override { engine::Layers::Reset(); }
@@ -49,7 +51,8 @@ class AIFixture : public ::testing::Test {
 
   // An enemy from the template, handed out by the pool as the spawner does, at `at` heading along `yaw`.
   PlaneAIController& SpawnEnemy(const engine::Vector3& at, float yaw = 0.0f) {
-    engine::GameObject* e = engine::Pool::SpawnOutside("EnemyPlane", at, engine::math::Euler(0.0f, yaw, 0.0f));
+    engine::GameObject* e =
+        engine::Pool::SpawnOutside("EnemyPlane", at, engine::math::Euler(0.0f, yaw, 0.0f));
     EXPECT_NE(e, nullptr);
     auto* ai = e->GetComponent<PlaneAIController>();
     ai->target = &player->transform();
@@ -81,7 +84,9 @@ class AIFixture : public ::testing::Test {
 
   static GameManager& gm() { return *GameManager::instance; }
   // Fire requests the gun has had.
-  static int Shots(const PlaneAIController& ai) { return ai.weaponSystem ? ai.weaponSystem->shootRequests : 0; }
+  static int Shots(const PlaneAIController& ai) {
+    return ai.weaponSystem ? ai.weaponSystem->shootRequests : 0;
+  }
 };
 
 }  // namespace tidewing::testing

@@ -1,5 +1,5 @@
-// The enemy AI's rules on planes held still: state by distance, speed limits, the firing rule, the obstacle and
-// safe-point triggers, the game-over freeze, banking and levelling, crash mode and the restart.
+// The enemy AI's rules on planes held still: state by distance, speed limits, the firing rule, the obstacle
+// and safe-point triggers, the game-over freeze, banking and levelling, crash mode and the restart.
 #include <cmath>
 
 #include "ai_fixture.h"
@@ -34,8 +34,10 @@ TEST_F(AIRulesTest, TheDistanceToTheRunOutChoosesPursuitOrEvasion) {
   struct Case {
     float distance;
     PlaneAIState state;
-  } cases[] = {{200.0f, PlaneAIState::Pursuit}, {50.0f, PlaneAIState::Pursuit},
-               {49.99f, PlaneAIState::Evasion}, {5.0f, PlaneAIState::Evasion},
+  } cases[] = {{200.0f, PlaneAIState::Pursuit},
+               {50.0f, PlaneAIState::Pursuit},
+               {49.99f, PlaneAIState::Evasion},
+               {5.0f, PlaneAIState::Evasion},
                {50.0f, PlaneAIState::Pursuit}};
   EXPECT_EQ(ai.aiState, PlaneAIState::None);
   for (const Case& c : cases) {
@@ -55,7 +57,8 @@ TEST_F(AIRulesTest, BeyondTheBoostDistanceTheBoostLimitsApply) {
   struct Case {
     float distance;
     float speed, force;
-  } cases[] = {{150.0f, 30.0f, 30.0f}, {150.01f, 50.0f, 50.0f}, {400.0f, 50.0f, 50.0f}, {60.0f, 30.0f, 30.0f}};
+  } cases[] = {
+      {150.0f, 30.0f, 30.0f}, {150.01f, 50.0f, 50.0f}, {400.0f, 50.0f, 50.0f}, {60.0f, 30.0f, 30.0f}};
   for (const Case& c : cases) {
     PlacePlayer(Vector3(0, 12, c.distance));
     engine.Frame();
@@ -170,7 +173,8 @@ TEST_F(AIRulesTest, WithoutASafePointThePlaneKeepsSeekingAndNeverReturnsToTheDis
   PlaneAIController& ai = SpawnEnemy(Vector3(0, 12, 0));
   ai.steerForPoint->SetTargetPoint(Vector3(-60, 12, 0));
   ASSERT_FALSE(ai.safePoint);
-  Box("Boundary", "RoundCollider", Vector3(0, 16, 0), Vector3(10, 2, 10));  // touches the sensor, not the body
+  Box("Boundary", "RoundCollider", Vector3(0, 16, 0),
+      Vector3(10, 2, 10));  // touches the sensor, not the body
   engine.Frame();
   ASSERT_EQ(ai.aiState, PlaneAIState::BackToSafePoint);
   for (float d : {10.0f, 200.0f}) {
@@ -182,7 +186,8 @@ TEST_F(AIRulesTest, WithoutASafePointThePlaneKeepsSeekingAndNeverReturnsToTheDis
     EXPECT_FALSE(ai.evasion->enabled());
     EXPECT_EQ(ai.steerForPoint->targetPoint, Vector3(-60, 12, 0));
   }
-  // Seeking the point, the plane ends up circling it.
+  // Seeking the point, the plane ends up circling it, close enough that a safe point's trigger (radius 8)
+  // would meet its sensor.
   engine.RunFrames(600);
   float farthest = 0.0f;
   for (int i = 0; i < 120; ++i) {
@@ -199,7 +204,8 @@ TEST_F(AIRulesTest, AfterTheGameIsOverEnemiesNeitherChooseNorFireButKeepFlying) 
   engine.Frame();
   ASSERT_EQ(ai.aiState, PlaneAIState::Pursuit);
   gm().SetCurrentGameState(GameState::GameOver);
-  PlacePlayer(ai.transform().position() + ai.transform().forward() * 10.0f);  // point-blank, inside the run-out
+  PlacePlayer(ai.transform().position() +
+              ai.transform().forward() * 10.0f);  // point-blank, inside the run-out
   int before = Shots(ai);
   Vector3 from = ai.transform().position();
   engine.RunFrames(60);
@@ -242,7 +248,8 @@ TEST_F(AIRulesTest, ACrashingPlaneSpinsAndFallsAndARestartBringsItBack) {
   int before = Shots(ai);
   float roll = ai.planeBody->transform().localEulerAngles().z;
   engine.Frame();
-  EXPECT_NEAR(engine::math::DeltaAngle(roll, ai.planeBody->transform().localEulerAngles().z), 250.0f / 60.0f, 0.01f);
+  EXPECT_NEAR(engine::math::DeltaAngle(roll, ai.planeBody->transform().localEulerAngles().z), 250.0f / 60.0f,
+              0.01f);
   engine.RunFrames(59);
   EXPECT_LT(ai.transform().position().y, 12.0f - 3.0f);  // about g / 2 after a second
   EXPECT_EQ(Shots(ai), before) << "a crashing plane no longer fires";

@@ -1,12 +1,12 @@
-// The autopilot in the real game: it gets past the tutorial, steers through the controls kit, keeps the plane off
-// the boundary, fires at an enemy in its sights, restarts runs from the summary and visits the menu.
+// The autopilot in the real game: it gets past the tutorial, steers through the controls kit, keeps the plane
+// off the boundary, fires at an enemy in its sights, restarts runs from the summary and visits the menu.
+#include "game/core/autopilot.h"
 #include "../game_fixture.h"
 #include "engine/input/input.h"
 #include "engine/kit/kit.h"
 #include "game/combat/plane_ai_controller.h"
 #include "game/combat/plane_controller.h"
 #include "game/combat/player_damage_manager.h"
-#include "game/core/autopilot.h"
 #include "game/core/data_manager.h"
 #include "game/core/enemy_manager.h"
 #include "game/core/game_manager.h"
@@ -111,8 +111,8 @@ TEST_F(AutopilotTest, FiresAtAnEnemyInItsSights) {
   EXPECT_FALSE(pilot->firing());
   // An enemy held still 30 units ahead.
   engine::Transform& t = plane.transform();
-  engine::GameObject* enemy = engine::Pool::SpawnOutside("EnemyPlane", t.position() + t.forward() * 30.0f,
-                                                         engine::math::Identity());
+  engine::GameObject* enemy =
+      engine::Pool::SpawnOutside("EnemyPlane", t.position() + t.forward() * 30.0f, engine::math::Identity());
   ASSERT_NE(enemy, nullptr);
   auto* ai = enemy->GetComponent<PlaneAIController>();
   ai->autonomousVehicle->SetEnabled(false);
