@@ -18,6 +18,10 @@ void RegisterLayersAndTags();
 // Template families, each in its own file.
 void RegisterPlayerTemplates(engine::Engine& engine);
 void RegisterEnemyTemplates(engine::Engine& engine);
+// "PlayerRing": the glowing dashed ring on the sea under the player's plane (ring_templates.cpp). SpawnPlayerRing
+// places one in the level being built (registering the template first if needed).
+void RegisterRingTemplates(engine::Engine& engine);
+engine::GameObject* SpawnPlayerRing();
 // Bullets, the homing missile and the effects, under the names below (weapon_templates.cpp).
 void RegisterWeaponTemplates(engine::Engine& engine);
 
