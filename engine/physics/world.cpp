@@ -1041,6 +1041,11 @@ void WorldImpl::UpdateAabb(btCollisionObject& o, Proxy& p) {
   btVector3 tightLo = lo, tightHi = hi;
   tightLo.setMin(lo + m);
   tightHi.setMax(hi + m);
+  if (detecting_) {
+    p.tightLo = tightLo;
+    p.tightHi = tightHi;
+    p.tightStep = stepCount_;
+  }
   bool inside = p.fatValid && p.fatLo.x() <= tightLo.x() && p.fatLo.y() <= tightLo.y() &&
                 p.fatLo.z() <= tightLo.z() && tightHi.x() <= p.fatHi.x() && tightHi.y() <= p.fatHi.y() &&
                 tightHi.z() <= p.fatHi.z();
@@ -1099,9 +1104,27 @@ bool WorldImpl::TestTriggerPair(btBroadphasePair& pair) {
     dropAlgorithm();
     return true;
   }
+  // The broadphase keeps boxes fattened along the motion, so most of its pairs are apart; their tight boxes
+  // (padded by as much as Bullet's contact threshold) tell at once.
+  auto box = [this](const Proxy& p, const btBroadphaseProxy* h, btVector3& lo, btVector3& hi) {
+    if (p.tightStep == stepCount_) {
+      lo = p.tightLo;
+      hi = p.tightHi;
+    } else {
+      lo = h->m_aabbMin;  // a resting object: the broadphase has its exact box
+      hi = h->m_aabbMax;
+    }
+  };
+  btVector3 lo0, hi0, lo1, hi1;
+  box(*p0, pair.m_pProxy0, lo0, hi0);
+  box(*p1, pair.m_pProxy1, lo1, hi1);
+  if (!TestAabbAgainstAabb2(lo0, hi0, lo1, hi1)) {
+    dropAlgorithm();
+    return true;
+  }
   if (!IsSphereTriggerPair(*p0, *p1)) return false;
-  dropAlgorithm();  // left from before, when Bullet tested the pair: its manifold must not speak for it any
-                    // more
+  // Left from before, when Bullet tested the pair: its manifold must not speak for the pair any more.
+  dropAlgorithm();
   ColliderList l0 = CollidersOf(*p0), l1 = CollidersOf(*p1);
   for (size_t i = 0; i < l0.count; ++i) {
     ColliderRec* a = l0.items[i];

@@ -53,6 +53,9 @@ struct Proxy {
   // The box the broadphase holds: fattened along the motion, so that most steps need no update.
   bool fatValid = false;
   btVector3 fatLo{0, 0, 0}, fatHi{0, 0, 0};
+  // The tight box of this step's collision phase (shape now and along the motion): moving objects only.
+  long long tightStep = -1;
+  btVector3 tightLo{0, 0, 0}, tightHi{0, 0, 0};
   ColliderRec* collider = nullptr;  // kCollider: a static collider or a trigger that follows its body
   BodyRec* body = nullptr;          // kBody: the body; its compound holds the solid colliders
 };
@@ -201,7 +204,8 @@ class WorldImpl {
   bool NeedsPair(const Proxy& p0, const Proxy& p1) const;
   // The broadphase box of a moving object: its shape now and along this step's motion, with room ahead.
   void UpdateAabb(btCollisionObject& o, Proxy& p);
-  // Trigger pairs with a sphere on one side are tested here, exactly, instead of by Bullet's narrowphase.
+  // Runs before Bullet's narrowphase for each pair: pairs apart or out of the world are settled here, trigger
+  // pairs with a sphere on one side tested exactly. Returns false to leave the pair to Bullet.
   bool TestTriggerPair(btBroadphasePair& pair);
 
   PhysicsWorld::Stats stats() const;
