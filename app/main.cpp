@@ -38,12 +38,6 @@ struct Options {
   std::string demo;
 };
 
-// Options whose feature has not landed in this build yet refuse clearly instead of being ignored.
-int Refuse(const std::string& option, const std::string& why) {
-  std::fprintf(stderr, "tidewing: %s is not available in this build: %s\n", option.c_str(), why.c_str());
-  return 2;
-}
-
 bool WriteReport(const Options& o, const app::FrameStats& stats) {
   nlohmann::json report;
   report["seed"] = o.seed;
@@ -94,7 +88,6 @@ int main(int argc, char** argv) {
   cli.add_option("--demo", o.demo, "Show an engine demo scene instead of the game (render)");
   CLI11_PARSE(cli, argc, argv);
 
-  if (o.autoplay) return Refuse("--autoplay", "the autopilot has not landed yet");
   if (!o.demo.empty()) {
     if (o.demo != "render") {
       std::fprintf(stderr, "tidewing: unknown demo \"%s\" (known: render)\n", o.demo.c_str());

@@ -1,6 +1,7 @@
 #include "engine/core/core.h"
 #include "engine/io/resources.h"
 #include "engine/render/render.h"
+#include "game/core/autopilot.h"
 #include "game/core/game_manager.h"
 #include "game/core/static_config.h"
 #include "game/game.h"
@@ -57,6 +58,7 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options) {
   RegisterPlayerTemplates(engine);
   RegisterWeaponTemplates(engine);
   RegisterEnemyTemplates(engine);
+  RegisterRingTemplates(engine);
 
   engine.RegisterScene("Menu", [] { BuildMenuScene(); });
   g_levelNames.clear();
@@ -71,6 +73,7 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options) {
     return false;
   }
   engine.LoadScene("Menu");
+  if (options.autoplay) InstallAutopilot();
   if (!options.startLevel.empty()) {
     engine::GameObject& starter = engine::GameObject::Create("LevelStarter");
     starter.AddComponent<LevelStarter>().level = options.startLevel;

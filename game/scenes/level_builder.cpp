@@ -7,6 +7,7 @@
 #include "engine/render/render.h"
 #include "game/core/level_data.h"
 #include "game/core/static_config.h"
+#include "game/scenes/templates.h"
 
 namespace tidewing {
 
@@ -164,6 +165,7 @@ GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData) {
 void BuildLevelScene(const LevelLayout& layout) {
   PlaceManagers();
   BuildLevelWorld(layout);
+  SpawnPlayerRing();
   BuildLevelHud();
 }
 
