@@ -82,5 +82,20 @@ TEST_F(PlayerRing, HiddenUntilThereIsAPlaneThenCentredUnderItOnTheSea) {
   EXPECT_FALSE(Marker()->activeSelf());
 }
 
+TEST(PlayerRingScene, PlacedWhileALevelIsBuiltItGoesWithTheLevel) {
+  engine::Engine engine;
+  engine.RegisterScene("Level", [] { SpawnPlayerRing(); });
+  engine.RegisterScene("Menu", [] {});
+  engine.LoadScene("Level");
+  engine.RunFrames(2);
+  engine::Ref<GameObject> ring = engine.Find("PlayerRing");
+  ASSERT_TRUE(ring);
+  EXPECT_EQ(ring->scene(), &engine.activeScene());
+  engine.LoadScene("Menu");
+  engine.RunFrames(2);
+  EXPECT_FALSE(ring);
+  EXPECT_EQ(engine.Find("Line Circle"), nullptr);
+}
+
 }  // namespace
 }  // namespace tidewing

@@ -14,7 +14,8 @@ using engine::Color32;
 using engine::GameObject;
 using engine::Vector3;
 
-class GlLines : public ::testing::Test {
+// Every test runs on a GL 3.3 core context and on a GLES 3.0 one.
+class GlLines : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     Install_Engine();
@@ -24,6 +25,7 @@ class GlLines : public ::testing::Test {
     o.height = 120;
     o.hidden = true;
     o.vsync = false;
+    o.gles = GetParam();
     ASSERT_TRUE(engine::render::OpenWindow(o)) << "no GL context (set SDL_VIDEODRIVER=offscreen)";
     GameObject& cam = GameObject::Create("Camera");
     cam.tag = "MainCamera";
@@ -62,7 +64,7 @@ class GlLines : public ::testing::Test {
   std::vector<std::unique_ptr<Line>> lines_;
 };
 
-TEST_F(GlLines, GameLineFacesTheCameraInTheFrame) {
+TEST_P(GlLines, GameLineFacesTheCameraInTheFrame) {
   Red_Bar();
   auto frame = Frame();
   Expect_Rgb(frame->GetPixel32(80, 60), 255, 0, 0);
@@ -70,7 +72,7 @@ TEST_F(GlLines, GameLineFacesTheCameraInTheFrame) {
   Expect_Rgb(frame->GetPixel32(10, 60), 0, 0, 255);
 }
 
-TEST_F(GlLines, EditorPreviewShowsTheGuiLayoutWithBothMaterials) {
+TEST_P(GlLines, EditorPreviewShowsTheGuiLayoutWithBothMaterials) {
   std::unique_ptr<Line> line;
   Line::Create_Editor(line, "tool");
   // In GUI space (y down): across from (0, 0) to (40, 0), then down to (40, 30); 4 wide; a start cap.
@@ -108,7 +110,7 @@ struct Tool : engine::Component {
   }
 };
 
-TEST_F(GlLines, PreviewInAWindowAppearsOnScreenAndLeavesTheSceneAlone) {
+TEST_P(GlLines, PreviewInAWindowAppearsOnScreenAndLeavesTheSceneAlone) {
   engine::Screen::SetSimulatedDisplay(160, 120, 96.0f);
   engine_->GetSubsystem<engine::ui::UISystem>();
   Red_Bar();
@@ -139,6 +141,11 @@ TEST_F(GlLines, PreviewInAWindowAppearsOnScreenAndLeavesTheSceneAlone) {
   Expect_Rgb(frame->GetPixel32(150, 10), 0, 0, 255);
   Expect_Rgb(frame->GetPixel32(50, 100), 255, 255, 255);
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, GlLines, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "GLES" : "GL";
+                         });
 
 }  // namespace
 }  // namespace VellumPaint
