@@ -803,8 +803,7 @@ void WorldImpl::SyncBody(BodyRec& b, float dt, bool forStep) {
   if (p.position != b.syncedPosition || p.rotation != b.syncedRotation) {
     // Game code moved the transform: the body jumps there, keeping its velocity.
     PlaceBody(b, p.position, p.rotation);
-    b.proxy.fatValid = false;
-    for (ColliderRec* r : b.triggers) r->proxy.fatValid = false;
+    b.teleported = true;
     b.syncedPosition = p.position;
     b.syncedRotation = p.rotation;
     posesStale_ = true;
@@ -990,7 +989,8 @@ void WorldImpl::PrepareQueries() {
   if (!posesStale_) return;
   posesStale_ = false;
   for (BodyRec* b : bodies_) {
-    bool moved = b->simulated || !b->body.getAngularVelocity().isZero();
+    bool moved = b->simulated || b->teleported || !b->body.getAngularVelocity().isZero();
+    b->teleported = false;
     for (ColliderRec* r : b->triggers) {
       if (!moved && r->proxy.fatValid) continue;
       PlaceAttachedObject(*r);

@@ -127,6 +127,7 @@ struct BodyRec {
   Vector3 syncedPosition{0.0f};
   Quaternion syncedRotation{1.0f, 0.0f, 0.0f, 0.0f};
   Vector3 worldScale{1.0f};
+  bool teleported = false;  // since the last query refresh
 
   Vector3 acceleration{0.0f};  // continuous forces and torques until the next step
   Vector3 angularAcceleration{0.0f};

@@ -440,6 +440,14 @@ TEST_F(PhysicsTest, QueriesAfterStepsMatchEveryColliderTestedDirectly) {
         << "frame " << frame;
   }
   EXPECT_GT(ball.transform().position().x, 103.0f);  // it was pushed along
+
+  // A trigger-only body moved by game code is found at its new place after a sync, and no longer at the old.
+  GameObject& shot = Make<SphereCollider>("Shot", {200, 0, 0}, Body::Dynamic, true);
+  Frames(1);
+  shot.transform().SetPosition({300, 0, 0});
+  Physics::SyncTransforms();
+  EXPECT_EQ(Physics::OverlapSphere({300, 0, 0}, 0.1f).size(), 1u);
+  EXPECT_TRUE(Physics::OverlapSphere({200, 0, 0}, 0.1f).empty());
 }
 
 TEST_F(PhysicsTest, RayHitsEachShapeOnItsSurface) {
