@@ -500,7 +500,9 @@ void Engine::ProcessDestroys() {
   }
   // OnDestroy may queue more; keep going until the queues are empty.
   while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
-    std::vector<Ref<Component>> comps;
+    // The queues and their scratch copies trade buffers, so both keep their capacity.
+    std::vector<Ref<Component>>& comps = componentDestroyScratch_;
+    comps.clear();
     comps.swap(componentDestroyQueue_);
     for (auto& r : comps) {
       Component* c = r.get();
@@ -522,19 +524,27 @@ void Engine::ProcessDestroys() {
       go.components_.erase(std::remove(go.components_.begin(), go.components_.end(), nullptr), go.components_.end());
       needsCompaction_ = true;
     }
-    std::vector<Ref<GameObject>> objs;
+    std::vector<Ref<GameObject>>& objs = destroyScratch_;
+    objs.clear();
     objs.swap(destroyQueue_);
     for (auto& r : objs) {
       if (GameObject* o = r.get()) DestroyNow(o);
     }
   }
+  componentDestroyScratch_.clear();
+  destroyScratch_.clear();
 }
 
 void Engine::DestroyNow(GameObject* o) {
   if (o->destroyed_) return;
   o->destroyed_ = true;
-  std::vector<Transform*> kids = o->transform().children();
-  for (Transform* k : kids) DestroyNow(&k->gameObject());
+  // Snapshot of the children on one shared buffer, each nested call on top of its caller's.
+  static std::vector<Transform*> kids;
+  const size_t begin = kids.size();
+  kids.insert(kids.end(), o->transform().children().begin(), o->transform().children().end());
+  const size_t end = kids.size();
+  for (size_t i = begin; i < end; ++i) DestroyNow(&kids[i]->gameObject());
+  kids.resize(begin);
   for (size_t i = 0; i < o->components_.size(); ++i) {
     Component* c = o->components_[i].get();
     if (c->enabledCalled_) {
@@ -568,14 +578,55 @@ void Engine::Compact() {
     auto& v = s->objects_;
     v.erase(std::remove_if(v.begin(), v.end(), [](GameObject* o) { return o->destroyed_; }), v.end());
   }
-  std::vector<GameObject*> objects;
+  std::vector<GameObject*>& objects = deadScratch_;
+  objects.clear();
   objects.swap(deadObjects_);
   for (GameObject* o : objects) delete o;
+  objects.clear();
   deadComponents_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Routines
+
+namespace {
+// Freed coroutine frames, kept per 64-byte size class up to 2 KiB; larger frames go straight to the heap.
+// Sanitizer builds skip the pool so use-after-free of a frame stays visible.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+constexpr std::size_t kFrameClassBytes = 64;
+constexpr std::size_t kFrameClasses = 32;
+struct FreeFrame {
+  FreeFrame* next;
+};
+FreeFrame* g_freeFrames[kFrameClasses] = {};
+
+std::size_t FrameClass(std::size_t size) { return (size + kFrameClassBytes - 1) / kFrameClassBytes - 1; }
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  std::size_t c = FrameClass(size);
+  if (!kPoolFrames || c >= kFrameClasses) return ::operator new(size);
+  if (FreeFrame* f = g_freeFrames[c]) {
+    g_freeFrames[c] = f->next;
+    return f;
+  }
+  return ::operator new((c + 1) * kFrameClassBytes);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  std::size_t c = FrameClass(size);
+  if (!kPoolFrames || c >= kFrameClasses) {
+    ::operator delete(frame);
+    return;
+  }
+  auto* f = static_cast<FreeFrame*>(frame);
+  f->next = g_freeFrames[c];
+  g_freeFrames[c] = f;
+}
 
 RoutineId Engine::StartRoutine(Component& owner, Routine routine) {
   Routine::Handle h = routine.Release();
@@ -585,7 +636,13 @@ RoutineId Engine::StartRoutine(Component& owner, Routine routine) {
     h.destroy();
     return 0;
   }
-  auto entry = std::make_unique<RoutineEntry>();
+  std::unique_ptr<RoutineEntry> entry;
+  if (!freeRoutines_.empty()) {
+    entry = std::move(freeRoutines_.back());
+    freeRoutines_.pop_back();
+  } else {
+    entry = std::make_unique<RoutineEntry>();
+  }
   entry->id = nextRoutineId_++;
   entry->owner = &owner;
   entry->stack.push_back(h);
@@ -682,6 +739,10 @@ void Engine::RunRoutines(bool endOfFrame) {
     RoutineEntry& e = *routines_[i];
     if (e.stopped && !e.running) {
       DestroyRoutine(e);
+      // Kept for the next routine, with its stack's capacity.
+      e.owner = Ref<Component>();
+      e.stopped = false;
+      freeRoutines_.push_back(std::move(routines_[i]));
       routines_.erase(routines_.begin() + static_cast<long>(i));
     } else {
       ++i;

@@ -273,6 +273,7 @@ class Engine {
   int constructionDepth_ = 0;
 
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::vector<std::unique_ptr<RoutineEntry>> freeRoutines_;  // finished entries, reused by StartRoutine
   long long endOfFramePass_ = 0;
   RoutineId nextRoutineId_ = 1;
 
@@ -281,6 +282,9 @@ class Engine {
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<std::unique_ptr<Component>> deadComponents_;
   std::vector<GameObject*> deadObjects_;
+  std::vector<Ref<GameObject>> destroyScratch_;
+  std::vector<Ref<Component>> componentDestroyScratch_;
+  std::vector<GameObject*> deadScratch_;
   bool needsCompaction_ = false;
   double lastRealClock_ = 0;
 };

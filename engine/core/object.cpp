@@ -84,9 +84,9 @@ bool Component::DeliverMessage(std::string_view name, std::type_index argType, c
     const MessageHandler& h = handlers_[i];
     if (h.name != name) continue;
     if (h.argType == argType || h.argType == std::type_index(typeid(void))) {
-      // Copy: the handler may register further handlers and move the vector.
-      auto call = h.call;
-      call(arg);
+      // Hold on to it: the handler may register further handlers and move the vector.
+      std::shared_ptr<const std::function<void(const void*)>> call = h.call;
+      (*call)(arg);
       ran = true;
     } else {
       Log::Error("Message \"{}\" on \"{}\" has a handler for another argument type", name, gameObject_->name);
@@ -302,9 +302,14 @@ void GameObject::RefreshActive() {
     }
     if (activeInHierarchy_ != now) return;  // a callback flipped the state again and already handled the rest
   }
-  // Copy: callbacks of children may re-parent.
-  std::vector<Transform*> kids = transform_->children();
-  for (Transform* k : kids) k->gameObject().RefreshActive();
+  // Snapshot: callbacks of children may re-parent. Nested calls share one buffer, each snapshot on top of its
+  // caller's, so a warmed-up buffer costs no allocation.
+  static std::vector<Transform*> kids;
+  const size_t begin = kids.size();
+  kids.insert(kids.end(), transform_->children().begin(), transform_->children().end());
+  const size_t end = kids.size();
+  for (size_t i = begin; i < end; ++i) kids[i]->gameObject().RefreshActive();
+  kids.resize(begin);
 }
 
 void GameObject::SendMessage(std::string_view message) { Deliver(message, std::type_index(typeid(void)), nullptr); }

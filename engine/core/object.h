@@ -119,6 +119,7 @@ class Component : public Object {
   template <class T> T* GetComponentInParent() const;
   template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
   template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
 
   // Routines run on the main thread, once per frame, until they finish or this object is deactivated or destroyed.
   RoutineId StartRoutine(Routine routine);
@@ -157,7 +158,7 @@ class Component : public Object {
   struct MessageHandler {
     std::string name;
     std::type_index argType;  // typeid(void) for no argument
-    std::function<void(const void*)> call;
+    std::shared_ptr<const std::function<void(const void*)>> call;  // shared: delivery holds it without a copy
   };
   // Returns true when a handler with this name ran.
   bool DeliverMessage(std::string_view name, std::type_index argType, const void* arg);
@@ -303,6 +304,8 @@ class GameObject final : public Object {
   template <class T> T* GetComponentInParent() const;
   template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
   template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  // Same, into the caller's vector (cleared first), so a hot path can reuse its capacity.
+  template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
   // Synchronous delivery to every component here that registered a handler of that name. No receiver is fine.
@@ -324,6 +327,7 @@ class GameObject final : public Object {
   friend class Transform;
   friend class Component;
   GameObject();
+  template <class T> void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const;
   void AttachComponent(std::unique_ptr<Component> c, uint8_t callbacks);
   void Deliver(std::string_view message, std::type_index type, const void* arg);
   void DeliverUpwards(std::string_view message, std::type_index type, const void* arg);
@@ -393,13 +397,26 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> out;
-  std::function<void(const GameObject&)> walk = [&](const GameObject& g) {
-    if (!includeInactive && !g.activeInHierarchy()) return;
-    for (T* c : g.GetComponents<T>()) out.push_back(c);
-    for (Transform* child : g.transform().children()) walk(child->gameObject());
-  };
-  walk(*this);
+  GetComponentsInChildren<T>(out, includeInactive);
   return out;
+}
+
+template <class T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  out.clear();
+  AppendComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+void GameObject::AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return;
+  for (const auto& c : components_) {
+    if (c->destroyed_) continue;
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+  for (Transform* child : transform_->children()) {
+    child->gameObject().AppendComponentsInChildren<T>(out, includeInactive);
+  }
 }
 
 template <class Arg>
@@ -423,11 +440,16 @@ template <class T> T* Component::GetComponentInChildren(bool includeInactive) co
 template <class T> std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
   return gameObject_->GetComponentsInChildren<T>(includeInactive);
 }
+template <class T> void Component::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  gameObject_->GetComponentsInChildren<T>(out, includeInactive);
+}
 
 template <class C>
 void Component::OnMessage(std::string name, void (C::*fn)()) {
   C* self = static_cast<C*>(this);
-  handlers_.push_back({std::move(name), std::type_index(typeid(void)), [self, fn](const void*) { (self->*fn)(); }});
+  handlers_.push_back({std::move(name), std::type_index(typeid(void)),
+                       std::make_shared<const std::function<void(const void*)>>(
+                           [self, fn](const void*) { (self->*fn)(); })});
 }
 
 template <class C, class Arg>
@@ -435,7 +457,8 @@ void Component::OnMessage(std::string name, void (C::*fn)(Arg)) {
   using Plain = std::remove_cv_t<std::remove_reference_t<Arg>>;
   C* self = static_cast<C*>(this);
   handlers_.push_back({std::move(name), std::type_index(typeid(Plain)),
-                       [self, fn](const void* a) { (self->*fn)(*static_cast<const Plain*>(a)); }});
+                       std::make_shared<const std::function<void(const void*)>>(
+                           [self, fn](const void* a) { (self->*fn)(*static_cast<const Plain*>(a)); })});
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -48,6 +49,11 @@ class Routine {
     std::function<bool()> predicate;
     std::shared_ptr<AsyncOperation> operation;
     std::coroutine_handle<promise_type> child;  // nested routine awaited by this one
+
+    // Frames come from a pool of recycled blocks (main thread only), so starting a routine once warmed up
+    // costs no heap allocation.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -194,6 +194,28 @@ TEST(Messages, DeliverToEveryMatchingComponentAndUpwards) {
   EXPECT_EQ(a.hp, 85);
 }
 
+TEST(Find, ComponentsInChildrenIntoTheCallersVector) {
+  Engine engine;
+  GameObject& root = GameObject::Create("root");
+  GameObject& mid = GameObject::Create("mid");
+  GameObject& leaf = GameObject::Create("leaf");
+  mid.transform().SetParent(&root.transform());
+  leaf.transform().SetParent(&mid.transform());
+  Plain* r = &root.AddComponent<Plain>();
+  Plain* m = &mid.AddComponent<Plain>();
+  Plain* l = &leaf.AddComponent<Plain>();
+  Plain* l2 = &leaf.AddComponent<Plain>();
+  std::vector<Plain*> out{l};  // stale content goes
+  root.GetComponentsInChildren<Plain>(out);
+  EXPECT_EQ(out, (std::vector<Plain*>{r, m, l, l2}));
+  EXPECT_EQ(out, root.GetComponentsInChildren<Plain>());
+  mid.SetActive(false);
+  root.GetComponentsInChildren<Plain>(out);
+  EXPECT_EQ(out, (std::vector<Plain*>{r}));
+  r->GetComponentsInChildren<Plain>(out, true);
+  EXPECT_EQ(out, (std::vector<Plain*>{r, m, l, l2}));
+}
+
 TEST(Find, ByTagNameAndTypeSeesActiveObjectsOnly) {
   Engine engine;
   GameObject& a = GameObject::Create("alpha");

@@ -95,6 +95,26 @@ TEST(Routines, DieWithTheirObjectWhenDeactivatedOrDestroyed) {
   EXPECT_EQ(engine.routineCount(), 0u);  // frames freed (ASan would report a leak otherwise)
 }
 
+TEST(Routines, RecycledSlotsServeNewRoutinesOnly) {
+  Engine engine;
+  auto& h = GameObject::Create().AddComponent<Host>();
+  RoutineId first = h.StartRoutine(h.Frames());
+  engine.RunFrames(3);
+  ASSERT_EQ(engine.routineCount(), 0u);
+  // The next routines reuse the finished one's entry and frame; the old id must not reach them.
+  int counter = 0;
+  RoutineId second = h.StartRoutine(h.Forever(&counter));
+  h.StartRoutine(h.Parent());
+  EXPECT_NE(second, first);
+  h.StopRoutine(first);
+  engine.RunFrames(2);
+  EXPECT_EQ(counter, 3);
+  EXPECT_EQ(h.events, (std::vector<std::string>{"frame1", "frame2", "child", "child-end", "parent-end"}));
+  h.StopRoutine(second);
+  engine.Frame();
+  EXPECT_EQ(engine.routineCount(), 0u);
+}
+
 TEST(Routines, StopRoutineAndWaitUntil) {
   Engine engine;
   auto& h = GameObject::Create().AddComponent<Host>();
