@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/render.h"
@@ -21,12 +22,12 @@ namespace {
 // The menu's backdrop camera circles slowly over the first level's sea.
 class MenuCameraOrbit : public engine::Component {
  public:
-  float radius = 70.0f, height = 38.0f, degreesPerSecond = 4.0f;
+  Vector3 center{0.0f};
+  float radius = 60.0f, height = 34.0f, degreesPerSecond = 4.0f;
   void LateUpdate() override {
     float a = engine::Time::unscaledTime() * degreesPerSecond * engine::math::kDeg2Rad;
-    Vector3 p(std::sin(a) * radius, height, std::cos(a) * radius - 20.0f);
-    transform().SetPosition(p);
-    transform().LookAt(Vector3(0.0f, 0.0f, 10.0f));
+    transform().SetPosition(center + Vector3(std::sin(a) * radius, height, std::cos(a) * radius));
+    transform().LookAt(center);
   }
 };
 
@@ -43,7 +44,12 @@ class LevelEntry : public engine::Component {
   void Refresh() {
     DataManager* data = DataManager::instance.get();
     bool unlocked = level.price == 0 || (data && data->IsLevelUnlocked(level.number));
-    if (status) status->text = unlocked ? "PLAY" : "UNLOCK " + ScriptUtility::FormatNumber(level.price);
+    if (status) {
+      status->text = unlocked ? "PLAY" : "UNLOCK " + ScriptUtility::FormatNumber(level.price);
+      // Bold capitals run about 0.7 em wide: shrink long labels to the button.
+      float room = button ? button->gameObject().GetComponent<ui::RectTransform>()->sizeDelta.x - 36.0f : 240.0f;
+      status->fontSize = std::min(34.0f, room / (0.7f * static_cast<float>(status->text.size())));
+    }
     if (credits && data) credits->text = ScriptUtility::FormatNumber(data->GetTotalCredits()) + " CREDITS";
     if (best && data) best->text = "BEST " + ScriptUtility::FormatTime(data->GetHighScore());
   }
@@ -80,7 +86,10 @@ void BuildMenuScene() {
   auto& camera = cam.AddComponent<engine::Camera>();
   camera.fieldOfView = 55.0f;
   camera.backgroundColor = engine::Color(0.45f, 0.65f, 0.85f, 1.0f);
-  cam.AddComponent<MenuCameraOrbit>();
+  auto& orbit = cam.AddComponent<MenuCameraOrbit>();
+  // Circle the first island, a little off centre so the cards below leave it in view.
+  if (!levels.empty() && !levels.front().islands.empty()) orbit.center = levels.front().islands.front().position;
+  orbit.center.z -= 25.0f;
 
   GameObject& canvasGo = MakeCanvas("MenuCanvas", 0);
   auto& menu = canvasGo.AddComponent<MenuGUIManager>();
