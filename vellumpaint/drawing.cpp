@@ -316,11 +316,11 @@ void Drawing::Initialize() {
   if (host_) host_->Reset();
 }
 
-void Drawing::Rename(const char* name, std::string_view tag) {
+void Drawing::Recreate(const char* name) {
   if (name == nullptr) {
     // The name is left out of this line: header, tag, condition.
     std::string text = header_;
-    text += tag;
+    text += "\" Recreate: ";
     text += cond::kName;
     Log::Error(text);
     return;
@@ -384,32 +384,22 @@ void Drawing::Positions_Clear(int shape) {
 
 void Drawing::Change_Color(int shape, glm::vec4 color) {
   if (!Ok(shape >= 0, "\" Change_Color: ", cond::kShape)) return;
-  const auto s = static_cast<size_t>(shape);
-  Grow(color_, s + 1, glm::vec4(0.0f));
-  color_[s] = color;
-  if (s < colors_.size()) colors_[s].clear();
+  Set_Shape(color_, colors_, static_cast<size_t>(shape), color, glm::vec4(0.0f));
   Initialize_Color();
 }
 
 void Drawing::Change_Color_Positions(int shape, int position, glm::vec4 color) {
   constexpr std::string_view tag = "\" Change_Color_Positions: ";
   if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(position >= 0, tag, cond::kPosition)) return;
-  const auto s = static_cast<size_t>(shape);
-  const auto p = static_cast<size_t>(position);
-  Grow(color_, s + 1, glm::vec4(0.0f));
-  if (colors_.size() <= s) colors_.resize(s + 1);
-  Grow(colors_[s], p + 1, color_[s]);
-  colors_[s][p] = color;
+  Set_Positions(color_, colors_, static_cast<size_t>(shape), static_cast<size_t>(position), 1, color,
+                glm::vec4(0.0f));
   Initialize_Color();
 }
 
 void Drawing::Change_Width(int shape, float width) {
   constexpr std::string_view tag = "\" Change_Width: ";
   if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(shape >= 0, tag, cond::kShape)) return;
-  const auto s = static_cast<size_t>(shape);
-  Grow(width_, s + 1, 1.0f);
-  width_[s] = width;
-  if (s < widths_.size()) widths_[s].clear();
+  Set_Shape(width_, widths_, static_cast<size_t>(shape), width, 1.0f);
   Initialize_Width();
 }
 
@@ -418,33 +408,21 @@ void Drawing::Change_Width_Positions(int shape, int position, float width) {
   if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(shape >= 0, tag, cond::kShape) ||
       !Ok(position >= 0, tag, cond::kPosition))
     return;
-  const auto s = static_cast<size_t>(shape);
-  const auto p = static_cast<size_t>(position);
-  Grow(width_, s + 1, 1.0f);
-  if (widths_.size() <= s) widths_.resize(s + 1);
-  Grow(widths_[s], p + 1, width_[s]);
-  widths_[s][p] = width;
+  Set_Positions(width_, widths_, static_cast<size_t>(shape), static_cast<size_t>(position), 1, width, 1.0f);
   Initialize_Width();
 }
 
 void Drawing::Change_Offset(int shape, glm::vec3 offset) {
   if (!Ok(shape >= 0, "\" Change_Offset: ", cond::kShape)) return;
-  const auto s = static_cast<size_t>(shape);
-  Grow(offset_, s + 1, glm::vec3(0.0f));
-  offset_[s] = offset;
-  if (s < offsets_.size()) offsets_[s].clear();
+  Set_Shape(offset_, offsets_, static_cast<size_t>(shape), offset, glm::vec3(0.0f));
   Initialize_Offset();
 }
 
 void Drawing::Change_Offset_Positions(int shape, int position, glm::vec3 offset) {
   constexpr std::string_view tag = "\" Change_Offset_Positions: ";
   if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(position >= 0, tag, cond::kPosition)) return;
-  const auto s = static_cast<size_t>(shape);
-  const auto p = static_cast<size_t>(position);
-  Grow(offset_, s + 1, glm::vec3(0.0f));
-  if (offsets_.size() <= s) offsets_.resize(s + 1);
-  Grow(offsets_[s], p + 1, offset_[s]);
-  offsets_[s][p] = offset;
+  Set_Positions(offset_, offsets_, static_cast<size_t>(shape), static_cast<size_t>(position), 1, offset,
+                glm::vec3(0.0f));
   Initialize_Offset();
 }
 
@@ -683,6 +661,15 @@ void Drawing::Finish_Mesh(Mesh& mesh, std::uint32_t changed, std::vector<glm::ve
   mesh.changed = changed;
 }
 
+void Drawing::Assemble_Strip() {
+  strip_.name = name_;
+  strip_.vertices = main_.vertices;
+  strip_.triangles = main_.triangles;
+  strip_.uv = main_.uv;
+  strip_.colors = main_.colors;
+  Finish_Mesh(strip_, pendingStrip_, stripNormals_, stripTangents_);
+}
+
 void Drawing::Upload() {
   Assemble();
   const Mesh* caps = Caps_Mesh();
@@ -780,6 +767,54 @@ void Drawing::Draw_GUI(glm::vec2 scale, glm::vec2 offset) {
   if (!(scale.x > 0.0f) || !(scale.y > 0.0f)) return;
   const glm::vec3 lo = bounds_.Min(), hi = bounds_.Max(), size = bounds_.Size();
   host_->Draw_Preview(Rect{offset.x + lo.x, offset.y - hi.y, size.x / scale.x, size.y / scale.y});
+}
+
+// ---- Stroke: the caps of Line and Lines ----
+
+void Stroke::Change_Calculations(bool normals, bool tangents) {
+  Calculations("\" Change_Calculations: ", normals, tangents, false);
+}
+
+Host* Stroke::Get_Host_Caps_Game_Canvas() const {
+  if (!Ok(mode_ != Mode::Editor, "\" Get_Host_Caps_Game_Canvas: ", cond::kNotEditor)) return nullptr;
+  return host_.get();
+}
+
+Host* Stroke::Get_Holder_Caps_Game() const {
+  if (!Ok(mode_ == Mode::Game, "\" Get_Holder_Caps_Game: ", cond::kGame)) return nullptr;
+  return host_.get();
+}
+
+const Mesh* Stroke::Get_Mesh_Caps_Game_Editor() const {
+  if (!Ok(mode_ != Mode::Canvas, "\" Get_Mesh_Caps_Game_Editor: ", cond::kNotCanvas)) return nullptr;
+  return &capsMesh_;
+}
+
+void Stroke::Reset_Caps() {
+  segmentsCaps_ = 0;
+  startCap_.clear();
+  endCap_.clear();
+  caps_ = Buffers{};
+  capsMesh_ = Mesh{};
+  capsMesh_.name = nameCaps_;
+  capsNormals_.clear();
+  capsTangents_.clear();
+}
+
+void Stroke::Resize_Caps(size_t n) {
+  if (n == segmentsCaps_) return;
+  Resize_Quads(caps_, n);
+  segmentsCaps_ = n;
+  pendingCaps_ |= kTriangles | kVertices | kUV | kColors;
+}
+
+void Stroke::Assemble_Caps() {
+  capsMesh_.name = nameCaps_;
+  capsMesh_.vertices = caps_.vertices;
+  capsMesh_.triangles = caps_.triangles;
+  capsMesh_.uv = caps_.uv;
+  capsMesh_.colors = caps_.colors;
+  Finish_Mesh(capsMesh_, pendingCaps_, capsNormals_, capsTangents_);
 }
 
 // ---- static helpers ----

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -69,6 +71,13 @@ void Report_Null_Name(Mode mode, Kind kind, std::string_view tag);
 
 std::unique_ptr<Host> Make_Host(Kind kind, Mode mode, const std::string& name, const std::string& nameCaps);
 
+// The Create_* calls: a fresh object in `out`, or the null-name error and `out` left as it was.
+template <class T>
+void Create(std::unique_ptr<T>& out, const char* name, Mode mode, Kind kind, std::string_view tag) {
+  if (name == nullptr) return Report_Null_Name(mode, kind, tag);
+  out = std::make_unique<T>(Header(mode, kind), name, mode, false);
+}
+
 // Unit vector, or zero for a zero (or non-finite) vector: a zero-length segment gets a flat quad, never NaN.
 inline glm::vec3 Safe_Normalize(glm::vec3 v) {
   const float l2 = glm::dot(v, v);
@@ -133,6 +142,26 @@ inline float Distance2(glm::vec3 a, glm::vec3 b) {
 template <class T>
 inline void Grow(std::vector<T>& v, size_t n, const T& fill) {
   if (v.size() < n) v.resize(n, fill);
+}
+
+// A parameter kept per shape (`base`, grown with `fill`) and per position or segment (`per`). Set_Shape gives
+// shape s one value and drops its per-position values; Set_Positions sets entries [p, p + count) of shape s,
+// the entries it has to add before them taking the shape's value.
+template <class T>
+void Set_Shape(std::vector<T>& base, PerShape<T>& per, size_t s, std::type_identity_t<T> value,
+               std::type_identity_t<T> fill) {
+  Grow(base, s + 1, fill);
+  base[s] = value;
+  if (s < per.size()) per[s].clear();
+}
+template <class T>
+void Set_Positions(std::vector<T>& base, PerShape<T>& per, size_t s, size_t p, size_t count,
+                   std::type_identity_t<T> value, std::type_identity_t<T> fill) {
+  Grow(base, s + 1, fill);
+  if (per.size() <= s) per.resize(s + 1);
+  const T shapeValue = base[s];
+  Grow(per[s], p + count, shapeValue);
+  for (size_t i = p; i < p + count; ++i) per[s][i] = value;
 }
 
 // Resizes a quad set to n quads: new vertex, UV and colour arrays of 4n, the triangle list extended in place

@@ -21,29 +21,20 @@ inline float Width_At(const std::vector<float>& per, float base, size_t k) {
 }  // namespace
 
 Line::Line(std::string header, std::string name, Mode mode, bool /*canvas*/)
-    : Drawing(Kind::Line, std::move(header), std::move(name), mode) {
+    : Stroke(Kind::Line, std::move(header), std::move(name), mode) {
   Initialize();
 }
 
 void Line::Create_Game(std::unique_ptr<Line>& line, const char* name) {
-  if (name == nullptr) return Report_Null_Name(Mode::Game, Kind::Line, "\" Create_Game: ");
-  line = std::make_unique<Line>(Header(Mode::Game, Kind::Line), name, Mode::Game, false);
+  Create(line, name, Mode::Game, Kind::Line, "\" Create_Game: ");
 }
 
 void Line::Create_Editor(std::unique_ptr<Line>& line, const char* name) {
-  if (name == nullptr) return Report_Null_Name(Mode::Editor, Kind::Line, "\" Create_Editor: ");
-  line = std::make_unique<Line>(Header(Mode::Editor, Kind::Line), name, Mode::Editor, false);
-}
-
-void Line::Recreate(const char* name) {
-  Rename(name, "\" Recreate: ");
+  Create(line, name, Mode::Editor, Kind::Line, "\" Create_Editor: ");
 }
 
 void Line::Reset_Kind() {
-  segmentsCaps_ = 0;
-  startCap_.clear();
-  endCap_.clear();
-  caps_ = Buffers{};
+  Reset_Caps();
   segmentsRound_ = segmentsBevel_ = 0;
   miter_.clear();
   bevel_.clear();
@@ -59,10 +50,6 @@ void Line::Reset_Kind() {
   joinsType_.clear();
   uvOffset_.clear();
   roundBase_.clear();
-  capsMesh_ = Mesh{};
-  capsMesh_.name = nameCaps_;
-  capsNormals_.clear();
-  capsTangents_.clear();
 }
 
 // ---- setters ----
@@ -111,10 +98,6 @@ void Line::Change_Joins(int shape, bool miter, int round, bool bevel, bool last,
   angle_[s] = angle;
   inaccuracy_[s] = inaccuracy;
   Initialize_Joins();
-}
-
-void Line::Change_Calculations(bool normals, bool tangents) {
-  Calculations("\" Change_Calculations: ", normals, tangents, false);
 }
 
 // ---- generators ----
@@ -221,23 +204,6 @@ void Line::Positions_CubicBezier(int shape, std::span<const glm::vec2> positions
   Positions_CubicBezier(shape, std::span<const glm::vec3>(p), segments, uniformly);
 }
 
-// ---- caps queries ----
-
-Host* Line::Get_Host_Caps_Game_Canvas() const {
-  if (!Ok(mode_ != Mode::Editor, "\" Get_Host_Caps_Game_Canvas: ", cond::kNotEditor)) return nullptr;
-  return host_.get();
-}
-
-Host* Line::Get_Holder_Caps_Game() const {
-  if (!Ok(mode_ == Mode::Game, "\" Get_Holder_Caps_Game: ", cond::kGame)) return nullptr;
-  return host_.get();
-}
-
-const Mesh* Line::Get_Mesh_Caps_Game_Editor() const {
-  if (!Ok(mode_ != Mode::Canvas, "\" Get_Mesh_Caps_Game_Editor: ", cond::kNotCanvas)) return nullptr;
-  return &capsMesh_;
-}
-
 // ---- structure build ----
 
 bool Line::Generate(std::string_view method, bool billboard, glm::vec3 viewer) {
@@ -282,11 +248,7 @@ bool Line::Generate(std::string_view method, bool billboard, glm::vec3 viewer) {
       if (visual_[s].size() < 2) continue;
       n += (startCap_[s] != Cap::None) + (endCap_[s] != Cap::None);
     }
-    if (n != segmentsCaps_) {
-      Resize_Quads(caps_, n);
-      segmentsCaps_ = n;
-      pendingCaps_ |= kTriangles | kVertices | kUV | kColors;
-    }
+    Resize_Caps(n);
     if (n > 0) f.capsVerticesRight = f.capsUVRight = f.capsColorsRight = f.mainVerticesRight = false;
     f.segmentsCapsRight = true;
   }
@@ -853,7 +815,6 @@ void Line::Build_Round_UV_Colors(size_t s, size_t seg, bool uv, bool colors) {
 
 void Line::Assemble() {
   strip_.name = name_;
-  capsMesh_.name = nameCaps_;
   const std::uint32_t pending = pendingStrip_;
   // The strip mesh is the strip buffers followed by the join buffers; without joins it is the strip buffers
   // themselves, and nothing is copied.
@@ -881,12 +842,7 @@ void Line::Assemble() {
     strip_.triangles = scratchTriangles_;
   }
   Finish_Mesh(strip_, pending, stripNormals_, stripTangents_);
-
-  capsMesh_.vertices = caps_.vertices;
-  capsMesh_.triangles = caps_.triangles;
-  capsMesh_.uv = caps_.uv;
-  capsMesh_.colors = caps_.colors;
-  Finish_Mesh(capsMesh_, pendingCaps_, capsNormals_, capsTangents_);
+  Assemble_Caps();
 }
 
 }  // namespace VellumPaint

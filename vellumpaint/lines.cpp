@@ -10,39 +10,26 @@ namespace VellumPaint {
 using namespace detail;
 
 Lines::Lines(std::string header, std::string name, Mode mode, bool /*canvas*/)
-    : Drawing(Kind::Lines, std::move(header), std::move(name), mode) {
+    : Stroke(Kind::Lines, std::move(header), std::move(name), mode) {
   Initialize();
 }
 
 void Lines::Create_Game(std::unique_ptr<Lines>& lines, const char* name) {
-  if (name == nullptr) return Report_Null_Name(Mode::Game, Kind::Lines, "\" Create_Game: ");
-  lines = std::make_unique<Lines>(Header(Mode::Game, Kind::Lines), name, Mode::Game, false);
+  Create(lines, name, Mode::Game, Kind::Lines, "\" Create_Game: ");
 }
 
 void Lines::Create_Editor(std::unique_ptr<Lines>& lines, const char* name) {
-  if (name == nullptr) return Report_Null_Name(Mode::Editor, Kind::Lines, "\" Create_Editor: ");
-  lines = std::make_unique<Lines>(Header(Mode::Editor, Kind::Lines), name, Mode::Editor, false);
-}
-
-void Lines::Recreate(const char* name) {
-  Rename(name, "\" Recreate: ");
+  Create(lines, name, Mode::Editor, Kind::Lines, "\" Create_Editor: ");
 }
 
 void Lines::Reset_Kind() {
+  Reset_Caps();
   steps_.clear();
   correction_.clear();
   corrections_.clear();
-  segmentsCaps_ = 0;
-  startCap_.clear();
-  endCap_.clear();
   startCaps_.clear();
   endCaps_.clear();
-  caps_ = Buffers{};
   uvOffsetY_.clear();
-  capsMesh_ = Mesh{};
-  capsMesh_.name = nameCaps_;
-  capsNormals_.clear();
-  capsTangents_.clear();
 }
 
 // ---- setters ----
@@ -53,12 +40,8 @@ void Lines::Change_UV(int shape, float step, bool correction) {
       !Ok(shape >= 0, tag, cond::kShape))
     return;
   const auto s = static_cast<size_t>(shape);
-  Grow(step_, s + 1, 0.0f);
-  Grow(correction_, s + 1, false);
-  step_[s] = step;
-  correction_[s] = correction;
-  if (s < steps_.size()) steps_[s].clear();
-  if (s < corrections_.size()) corrections_[s].clear();
+  Set_Shape(step_, steps_, s, step, 0.0f);
+  Set_Shape(correction_, corrections_, s, correction, false);
   Initialize_UV();
 }
 
@@ -69,26 +52,16 @@ void Lines::Change_UV_Segments(int shape, int segment, float step, bool correcti
     return;
   const auto s = static_cast<size_t>(shape);
   const auto g = static_cast<size_t>(segment);
-  Grow(step_, s + 1, 0.0f);
-  Grow(correction_, s + 1, false);
-  if (steps_.size() <= s) steps_.resize(s + 1);
-  if (corrections_.size() <= s) corrections_.resize(s + 1);
-  Grow(steps_[s], g + 1, step_[s]);
-  Grow(corrections_[s], g + 1, static_cast<bool>(correction_[s]));
-  steps_[s][g] = step;
-  corrections_[s][g] = correction;
+  Set_Positions(step_, steps_, s, g, 1, step, 0.0f);
+  Set_Positions(correction_, corrections_, s, g, 1, correction, false);
   Initialize_UV();
 }
 
 void Lines::Change_Caps(int shape, Cap startCap, Cap endCap) {
   if (!Ok(shape >= 0, "\" Change_Caps: ", cond::kShape)) return;
   const auto s = static_cast<size_t>(shape);
-  Grow(startCap_, s + 1, Cap::None);
-  Grow(endCap_, s + 1, Cap::None);
-  startCap_[s] = startCap;
-  endCap_[s] = endCap;
-  if (s < startCaps_.size()) startCaps_[s].clear();
-  if (s < endCaps_.size()) endCaps_[s].clear();
+  Set_Shape(startCap_, startCaps_, s, startCap, Cap::None);
+  Set_Shape(endCap_, endCaps_, s, endCap, Cap::None);
   Initialize_Caps();
 }
 
@@ -97,26 +70,17 @@ void Lines::Change_Caps_Segments(int shape, int segment, Cap startCap, Cap endCa
   if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(segment >= 0, tag, cond::kSegment)) return;
   const auto s = static_cast<size_t>(shape);
   const auto g = static_cast<size_t>(segment);
-  Grow(startCap_, s + 1, Cap::None);
-  Grow(endCap_, s + 1, Cap::None);
-  if (startCaps_.size() <= s) startCaps_.resize(s + 1);
-  if (endCaps_.size() <= s) endCaps_.resize(s + 1);
-  Grow(startCaps_[s], g + 1, startCap_[s]);
-  Grow(endCaps_[s], g + 1, endCap_[s]);
-  startCaps_[s][g] = startCap;
-  endCaps_[s][g] = endCap;
+  Set_Positions(startCap_, startCaps_, s, g, 1, startCap, Cap::None);
+  Set_Positions(endCap_, endCaps_, s, g, 1, endCap, Cap::None);
   Initialize_Caps();
 }
 
 void Lines::Change_Color_Segments(int shape, int segment, glm::vec4 color) {
   constexpr std::string_view tag = "\" Change_Color_Segments: ";
   if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(segment >= 0, tag, cond::kSegment)) return;
-  const auto s = static_cast<size_t>(shape);
-  const size_t p = 2 * static_cast<size_t>(segment);
-  Grow(color_, s + 1, glm::vec4(0.0f));
-  if (colors_.size() <= s) colors_.resize(s + 1);
-  Grow(colors_[s], p + 2, color_[s]);
-  colors_[s][p] = colors_[s][p + 1] = color;
+  // A segment's value is the value of both its positions.
+  Set_Positions(color_, colors_, static_cast<size_t>(shape), 2 * static_cast<size_t>(segment), 2, color,
+                glm::vec4(0.0f));
   Initialize_Color();
 }
 
@@ -125,29 +89,17 @@ void Lines::Change_Width_Segments(int shape, int segment, float width) {
   if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(shape >= 0, tag, cond::kShape) ||
       !Ok(segment >= 0, tag, cond::kSegment))
     return;
-  const auto s = static_cast<size_t>(shape);
-  const size_t p = 2 * static_cast<size_t>(segment);
-  Grow(width_, s + 1, 1.0f);
-  if (widths_.size() <= s) widths_.resize(s + 1);
-  Grow(widths_[s], p + 2, width_[s]);
-  widths_[s][p] = widths_[s][p + 1] = width;
+  Set_Positions(width_, widths_, static_cast<size_t>(shape), 2 * static_cast<size_t>(segment), 2, width,
+                1.0f);
   Initialize_Width();
 }
 
 void Lines::Change_Offset_Segments(int shape, int segment, glm::vec3 offset) {
   constexpr std::string_view tag = "\" Change_Offset_Segments: ";
   if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(segment >= 0, tag, cond::kSegment)) return;
-  const auto s = static_cast<size_t>(shape);
-  const size_t p = 2 * static_cast<size_t>(segment);
-  Grow(offset_, s + 1, glm::vec3(0.0f));
-  if (offsets_.size() <= s) offsets_.resize(s + 1);
-  Grow(offsets_[s], p + 2, offset_[s]);
-  offsets_[s][p] = offsets_[s][p + 1] = offset;
+  Set_Positions(offset_, offsets_, static_cast<size_t>(shape), 2 * static_cast<size_t>(segment), 2, offset,
+                glm::vec3(0.0f));
   Initialize_Offset();
-}
-
-void Lines::Change_Calculations(bool normals, bool tangents) {
-  Calculations("\" Change_Calculations: ", normals, tangents, false);
 }
 
 // ---- generators ----
@@ -232,23 +184,6 @@ void Lines::Positions_Grid(int shape, glm::vec2 position, float width, float hei
   Positions_Grid(shape, glm::vec3(position, 0.0f), width, height, rows, columns);
 }
 
-// ---- queries ----
-
-Host* Lines::Get_Host_Caps_Game_Canvas() const {
-  if (!Ok(mode_ != Mode::Editor, "\" Get_Host_Caps_Game_Canvas: ", cond::kNotEditor)) return nullptr;
-  return host_.get();
-}
-
-Host* Lines::Get_Holder_Caps_Game() const {
-  if (!Ok(mode_ == Mode::Game, "\" Get_Holder_Caps_Game: ", cond::kGame)) return nullptr;
-  return host_.get();
-}
-
-const Mesh* Lines::Get_Mesh_Caps_Game_Editor() const {
-  if (!Ok(mode_ != Mode::Canvas, "\" Get_Mesh_Caps_Game_Editor: ", cond::kNotCanvas)) return nullptr;
-  return &capsMesh_;
-}
-
 // ---- structure build ----
 
 Cap Lines::Start_Cap(size_t f, size_t s) const {
@@ -291,11 +226,7 @@ bool Lines::Generate(std::string_view /*method*/, bool billboard, glm::vec3 view
       const size_t segs = visual_[f].size() / 2;
       for (size_t s = 0; s < segs; ++s) n += (Start_Cap(f, s) != Cap::None) + (End_Cap(f, s) != Cap::None);
     }
-    if (n != segmentsCaps_) {
-      Resize_Quads(caps_, n);
-      segmentsCaps_ = n;
-      pendingCaps_ |= kTriangles | kVertices | kUV | kColors;
-    }
+    Resize_Caps(n);
     if (n > 0) fl.capsVerticesRight = fl.capsUVRight = fl.capsColorsRight = false;
     fl.segmentsCapsRight = true;
   }
@@ -413,18 +344,8 @@ bool Lines::Generate(std::string_view /*method*/, bool billboard, glm::vec3 view
 }
 
 void Lines::Assemble() {
-  strip_.name = name_;
-  strip_.vertices = main_.vertices;
-  strip_.triangles = main_.triangles;
-  strip_.uv = main_.uv;
-  strip_.colors = main_.colors;
-  Finish_Mesh(strip_, pendingStrip_, stripNormals_, stripTangents_);
-  capsMesh_.name = nameCaps_;
-  capsMesh_.vertices = caps_.vertices;
-  capsMesh_.triangles = caps_.triangles;
-  capsMesh_.uv = caps_.uv;
-  capsMesh_.colors = caps_.colors;
-  Finish_Mesh(capsMesh_, pendingCaps_, capsNormals_, capsTangents_);
+  Assemble_Strip();
+  Assemble_Caps();
 }
 
 }  // namespace VellumPaint

@@ -65,22 +65,15 @@ Points::Points(std::string header, std::string name, Mode mode, bool /*canvas*/)
 }
 
 void Points::Create_Game(std::unique_ptr<Points>& points, const char* name) {
-  if (name == nullptr) return Report_Null_Name(Mode::Game, Kind::Points, "\" Create_Game: ");
-  points = std::make_unique<Points>(Header(Mode::Game, Kind::Points), name, Mode::Game, false);
+  Create(points, name, Mode::Game, Kind::Points, "\" Create_Game: ");
 }
 
 void Points::Create_Editor(std::unique_ptr<Points>& points, const char* name) {
-  if (name == nullptr) return Report_Null_Name(Mode::Editor, Kind::Points, "\" Create_Editor: ");
-  points = std::make_unique<Points>(Header(Mode::Editor, Kind::Points), name, Mode::Editor, false);
+  Create(points, name, Mode::Editor, Kind::Points, "\" Create_Editor: ");
 }
 
 void Points::Create_Texture(std::unique_ptr<Points>& points, const char* name) {
-  if (name == nullptr) return Report_Null_Name(Mode::Texture, Kind::Points, "\" Create_Texture: ");
-  points = std::make_unique<Points>(Header(Mode::Texture, Kind::Points), name, Mode::Texture, false);
-}
-
-void Points::Recreate(const char* name) {
-  Rename(name, "\" Recreate: ");
+  Create(points, name, Mode::Texture, Kind::Points, "\" Create_Texture: ");
 }
 
 void Points::Reset_Kind() {
@@ -113,10 +106,7 @@ void Points::Change_UV_NotTexture(int shape, float step) {
   if (!Ok(mode_ != Mode::Texture, tag, cond::kNotTexture) || !Ok(step >= 0.0f, tag, cond::kStep) ||
       !Ok(!std::isinf(step), tag, cond::kStepFinite) || !Ok(shape >= 0, tag, cond::kShape))
     return;
-  const auto s = static_cast<size_t>(shape);
-  Grow(step_, s + 1, 0.0f);
-  step_[s] = step;
-  if (s < steps_.size()) steps_[s].clear();
+  Set_Shape(step_, steps_, static_cast<size_t>(shape), step, 0.0f);
   Initialize_UV();
 }
 
@@ -126,12 +116,7 @@ void Points::Change_UV_Segments_NotTexture(int shape, int segment, float step) {
       !Ok(!std::isinf(step), tag, cond::kStepFinite) || !Ok(shape >= 0, tag, cond::kShape) ||
       !Ok(segment >= 0, tag, cond::kSegment))
     return;
-  const auto s = static_cast<size_t>(shape);
-  const auto g = static_cast<size_t>(segment);
-  Grow(step_, s + 1, 0.0f);
-  if (steps_.size() <= s) steps_.resize(s + 1);
-  Grow(steps_[s], g + 1, step_[s]);
-  steps_[s][g] = step;
+  Set_Positions(step_, steps_, static_cast<size_t>(shape), static_cast<size_t>(segment), 1, step, 0.0f);
   Initialize_UV();
 }
 
@@ -158,10 +143,7 @@ void Points::Change_Opacity_Texture(int shape, float opacity) {
   if (!Ok(opacity >= 0.0f, tag, cond::kOpacityLow) || !Ok(opacity <= 1.0f, tag, cond::kOpacityHigh) ||
       !Ok(shape >= 0, tag, cond::kShape))
     return;
-  const auto s = static_cast<size_t>(shape);
-  Grow(opacity_, s + 1, 1.0f);
-  opacity_[s] = opacity;
-  if (s < opacities_.size()) opacities_[s].clear();
+  Set_Shape(opacity_, opacities_, static_cast<size_t>(shape), opacity, 1.0f);
   flags_.structureRight = false;
 }
 
@@ -170,12 +152,8 @@ void Points::Change_Opacity_Positions_Texture(int shape, int position, float opa
   if (!Ok(opacity >= 0.0f, tag, cond::kOpacityLow) || !Ok(opacity <= 1.0f, tag, cond::kOpacityHigh) ||
       !Ok(shape >= 0, tag, cond::kShape) || !Ok(position >= 0, tag, cond::kPosition))
     return;
-  const auto s = static_cast<size_t>(shape);
-  const auto p = static_cast<size_t>(position);
-  Grow(opacity_, s + 1, 1.0f);
-  if (opacities_.size() <= s) opacities_.resize(s + 1);
-  Grow(opacities_[s], p + 1, opacity_[s]);
-  opacities_[s][p] = opacity;
+  Set_Positions(opacity_, opacities_, static_cast<size_t>(shape), static_cast<size_t>(position), 1, opacity,
+                1.0f);
   flags_.structureRight = false;
 }
 
@@ -344,12 +322,7 @@ bool Points::Generate(std::string_view /*method*/, bool billboard, glm::vec3 vie
 }
 
 void Points::Assemble() {
-  strip_.name = name_;
-  strip_.vertices = main_.vertices;
-  strip_.triangles = main_.triangles;
-  strip_.uv = main_.uv;
-  strip_.colors = main_.colors;
-  Finish_Mesh(strip_, pendingStrip_, stripNormals_, stripTangents_);
+  Assemble_Strip();
 }
 
 // ---- painting ----

@@ -176,6 +176,8 @@ class Drawing {
 
   // Empties the object (positions, parameters, buffers, flags).
   void Initialize();
+  // Renames the object and its engine objects, then empties it. A null name is refused.
+  void Recreate(const char* name);
 
   // Positions: Line and Lines need at least 2 (Lines an even count), Points at least 1. Copied into the
   // object.
@@ -302,7 +304,6 @@ class Drawing {
   void Report(std::string_view tag, std::string_view condition) const;
   void Warn(std::string_view tag, std::string_view text) const;
   void Store(int shape, std::span<const glm::vec3> positions);
-  void Rename(const char* name, std::string_view tag);
   void Calculations(std::string_view tag, bool normals, bool tangents, bool notTexture);
   void Grow_Base(size_t shapes);
   void Resize_Segments(size_t n);
@@ -316,6 +317,8 @@ class Drawing {
   virtual bool Generate(std::string_view method, bool billboard, glm::vec3 viewer) = 0;
   // Points the strip (and caps) mesh views at the buffers; returns the channels that changed.
   virtual void Assemble() = 0;
+  // The strip mesh straight from the strip buffers (every kind but Line, whose joins follow its quads).
+  void Assemble_Strip();
   virtual const Mesh* Caps_Mesh() const { return nullptr; }
   void Upload();
   void Finish_Mesh(Mesh& mesh, std::uint32_t changed, std::vector<glm::vec3>& normals,
@@ -358,22 +361,52 @@ class Drawing {
   std::uint64_t uploads_ = 0, renders_ = 0;
 };
 
+// What Line and Lines share: caps (a second set of quads with its own mesh) at the ends of their segments.
+class Stroke : public Drawing {
+ public:
+  void Change_Calculations(bool normals, bool tangents);
+
+  const std::string& Get_Name_Caps() const { return nameCaps_; }
+  Host* Get_Host_Caps_Game_Canvas() const;
+  Host* Get_Holder_Caps_Game() const;
+  const Mesh* Get_Mesh_Caps_Game_Editor() const;
+
+  const Buffers& Get_Caps() const { return caps_; }
+  const Mesh& Get_Mesh_Caps() const { return capsMesh_; }
+  int Get_Segments_Caps() const { return static_cast<int>(segmentsCaps_); }
+
+ protected:
+  using Drawing::Drawing;
+  const Mesh* Caps_Mesh() const override { return &capsMesh_; }
+  // The caps part of Reset_Kind.
+  void Reset_Caps();
+  // Makes room for n caps; a new count rewrites every caps channel at the next upload.
+  void Resize_Caps(size_t n);
+  // The caps mesh from the caps buffers.
+  void Assemble_Caps();
+
+  size_t segmentsCaps_ = 0;
+  std::vector<Cap> startCap_, endCap_;
+  Buffers caps_;
+  Mesh capsMesh_;
+  std::vector<glm::vec3> capsNormals_;
+  std::vector<glm::vec4> capsTangents_;
+};
+
 // One or more polylines (shapes), each one continuous strip with caps at its ends and miter, round or bevel
 // joins at its corners.
-class Line : public Drawing {
+class Line : public Stroke {
  public:
   Line(std::string header, std::string name, Mode mode, bool canvas);
 
   static void Create_Game(std::unique_ptr<Line>& line, const char* name);
   static void Create_Editor(std::unique_ptr<Line>& line, const char* name);
   static void Destroy(std::unique_ptr<Line>& line) { line.reset(); }
-  void Recreate(const char* name);
 
   void Change_UV(int shape, float step, bool correction);
   void Change_Caps(int shape, Cap startCap, Cap endCap);
   void Change_Joins(int shape, bool miter, int round, bool bevel, bool last, float limit, float angle,
                     float inaccuracy);
-  void Change_Calculations(bool normals, bool tangents);
 
   // Shape generators (2D overloads use z = 0). Curves: `segments` line segments, segments + 1 points.
   void Positions_Rectangle(int shape, glm::vec3 position, float length);
@@ -410,19 +443,11 @@ class Line : public Drawing {
   static float Math_Divider(glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, glm::vec3 p4);
   static glm::vec3 Math_Intersection(glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, glm::vec3 p4, float divider);
 
-  const std::string& Get_Name_Caps() const { return nameCaps_; }
-  Host* Get_Host_Caps_Game_Canvas() const;
-  Host* Get_Holder_Caps_Game() const;
-  const Mesh* Get_Mesh_Caps_Game_Editor() const;
-
-  const Buffers& Get_Caps() const { return caps_; }
   const Buffers& Get_Round() const { return round_; }
   const std::vector<std::uint32_t>& Get_Bevel_Triangles() const { return bevelTriangles_; }
-  const Mesh& Get_Mesh_Caps() const { return capsMesh_; }
   const PerShape<Orientation>& Get_Joins_Orientation() const { return joinsOrientation_; }
   const PerShape<int>& Get_Joins_Type() const { return joinsType_; }
   const PerShape<glm::vec2>& Get_UV_Offset() const { return uvOffset_; }
-  int Get_Segments_Caps() const { return static_cast<int>(segmentsCaps_); }
   long long Get_Segments_Round() const { return segmentsRound_; }
   long long Get_Segments_Bevel() const { return segmentsBevel_; }
 
@@ -430,7 +455,6 @@ class Line : public Drawing {
   void Reset_Kind() override;
   bool Generate(std::string_view method, bool billboard, glm::vec3 viewer) override;
   void Assemble() override;
-  const Mesh* Caps_Mesh() const override { return &capsMesh_; }
 
  private:
   struct JoinContext;
@@ -454,9 +478,6 @@ class Line : public Drawing {
   void Build_Cap_Colors(size_t s, size_t seg, size_t cap);
   void Build_Round_UV_Colors(size_t s, size_t seg, bool uv, bool colors);
 
-  size_t segmentsCaps_ = 0;
-  std::vector<Cap> startCap_, endCap_;
-  Buffers caps_;
   long long segmentsRound_ = 0, segmentsBevel_ = 0;
   std::vector<bool> miter_, bevel_, last_, correction_;
   std::vector<int> roundBudget_;
@@ -469,23 +490,21 @@ class Line : public Drawing {
   std::vector<size_t> roundBase_;  // first round vertex of each shape
   std::vector<float> lengths_;     // segment lengths of the shape whose UVs are being built
   std::vector<float> invLength_;   // inverse lengths of the plain normals of the shape being built
-  Mesh capsMesh_;
-  std::vector<glm::vec3> scratchVertices_, capsNormals_;
+  std::vector<glm::vec3> scratchVertices_;
   std::vector<std::uint32_t> scratchTriangles_;
   std::vector<glm::vec2> scratchUV_;
-  std::vector<glm::vec4> scratchColors_, capsTangents_;
+  std::vector<glm::vec4> scratchColors_;
 };
 
 // Sets of separate segments: each pair of positions (2s, 2s + 1) of a shape is its own quad with its own
 // caps.
-class Lines : public Drawing {
+class Lines : public Stroke {
  public:
   Lines(std::string header, std::string name, Mode mode, bool canvas);
 
   static void Create_Game(std::unique_ptr<Lines>& lines, const char* name);
   static void Create_Editor(std::unique_ptr<Lines>& lines, const char* name);
   static void Destroy(std::unique_ptr<Lines>& lines) { lines.reset(); }
-  void Recreate(const char* name);
 
   // `step` >= 0 and finite; discards the shape's per-segment steps and corrections.
   void Change_UV(int shape, float step, bool correction);
@@ -498,7 +517,6 @@ class Lines : public Drawing {
   void Change_Offset_Segments(int shape, int segment, glm::vec2 offset) {
     Change_Offset_Segments(shape, segment, glm::vec3(offset, 0.0f));
   }
-  void Change_Calculations(bool normals, bool tangents);
 
   void Positions_Cross(int shape, glm::vec3 position, float length);
   void Positions_Cross(int shape, glm::vec2 position, float length);
@@ -522,21 +540,12 @@ class Lines : public Drawing {
   static std::vector<glm::vec3> Shape_Grid(glm::vec3 position, float width, float height, int rows,
                                            int columns);
 
-  const std::string& Get_Name_Caps() const { return nameCaps_; }
-  Host* Get_Host_Caps_Game_Canvas() const;
-  Host* Get_Holder_Caps_Game() const;
-  const Mesh* Get_Mesh_Caps_Game_Editor() const;
-
-  const Buffers& Get_Caps() const { return caps_; }
-  const Mesh& Get_Mesh_Caps() const { return capsMesh_; }
-  int Get_Segments_Caps() const { return static_cast<int>(segmentsCaps_); }
   const PerShape<float>& Get_UV_Offset_Y() const { return uvOffsetY_; }
 
  protected:
   void Reset_Kind() override;
   bool Generate(std::string_view method, bool billboard, glm::vec3 viewer) override;
   void Assemble() override;
-  const Mesh* Caps_Mesh() const override { return &capsMesh_; }
 
  private:
   Cap Start_Cap(size_t f, size_t s) const;
@@ -545,14 +554,8 @@ class Lines : public Drawing {
   PerShape<float> steps_;
   std::vector<bool> correction_;
   PerShape<bool> corrections_;
-  size_t segmentsCaps_ = 0;
-  std::vector<Cap> startCap_, endCap_;
   PerShape<Cap> startCaps_, endCaps_;
-  Buffers caps_;
   PerShape<float> uvOffsetY_;
-  Mesh capsMesh_;
-  std::vector<glm::vec3> capsNormals_;
-  std::vector<glm::vec4> capsTangents_;
 };
 
 // Point sprites: one square per position. Game and Editor modes build a mesh; Texture mode paints the points
@@ -565,7 +568,6 @@ class Points : public Drawing {
   static void Create_Editor(std::unique_ptr<Points>& points, const char* name);
   static void Create_Texture(std::unique_ptr<Points>& points, const char* name);
   static void Destroy(std::unique_ptr<Points>& points) { points.reset(); }
-  void Recreate(const char* name);
 
   void Change_Calculations_NotTexture(bool normals, bool tangents);
   // The engine layer sets the material on its host when this returns true (false: refused in Texture mode).
