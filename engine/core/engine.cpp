@@ -589,43 +589,9 @@ void Engine::Compact() {
 // ---------------------------------------------------------------------------------------------------------------
 // Routines
 
-namespace {
-// Freed coroutine frames, kept per 64-byte size class up to 2 KiB; larger frames go straight to the heap.
-// Sanitizer builds skip the pool so use-after-free of a frame stays visible.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolFrames = false;
-#else
-constexpr bool kPoolFrames = true;
-#endif
-constexpr std::size_t kFrameClassBytes = 64;
-constexpr std::size_t kFrameClasses = 32;
-struct FreeFrame {
-  FreeFrame* next;
-};
-FreeFrame* g_freeFrames[kFrameClasses] = {};
-
-std::size_t FrameClass(std::size_t size) { return (size + kFrameClassBytes - 1) / kFrameClassBytes - 1; }
-}  // namespace
-
-void* Routine::promise_type::operator new(std::size_t size) {
-  std::size_t c = FrameClass(size);
-  if (!kPoolFrames || c >= kFrameClasses) return ::operator new(size);
-  if (FreeFrame* f = g_freeFrames[c]) {
-    g_freeFrames[c] = f->next;
-    return f;
-  }
-  return ::operator new((c + 1) * kFrameClassBytes);
-}
-
+void* Routine::promise_type::operator new(std::size_t size) { return detail::PoolAllocate(size); }
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
-  std::size_t c = FrameClass(size);
-  if (!kPoolFrames || c >= kFrameClasses) {
-    ::operator delete(frame);
-    return;
-  }
-  auto* f = static_cast<FreeFrame*>(frame);
-  f->next = g_freeFrames[c];
-  g_freeFrames[c] = f;
+  detail::PoolFree(frame, size);
 }
 
 RoutineId Engine::StartRoutine(Component& owner, Routine routine) {

@@ -37,6 +37,46 @@ void ReleaseHandleSlot(uint32_t index) {
   ++HandleGenerations()[index];
   FreeSlots().push_back(index);
 }
+
+// Sanitizer builds skip the pools so a use after free stays visible.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolBlocks = false;
+#else
+constexpr bool kPoolBlocks = true;
+#endif
+namespace {
+constexpr std::size_t kBlockClassBytes = 64;
+constexpr std::size_t kBlockClasses = 32;
+struct FreeBlock {
+  FreeBlock* next;
+};
+// Per thread, so a block needs no lock; one freed on another thread simply joins that thread's list.
+thread_local FreeBlock* t_freeBlocks[kBlockClasses] = {};
+
+std::size_t BlockClass(std::size_t size) { return size == 0 ? 0 : (size - 1) / kBlockClassBytes; }
+}  // namespace
+
+void* PoolAllocate(std::size_t size) {
+  std::size_t c = BlockClass(size);
+  if (!kPoolBlocks || c >= kBlockClasses) return ::operator new(size);
+  if (FreeBlock* b = t_freeBlocks[c]) {
+    t_freeBlocks[c] = b->next;
+    return b;
+  }
+  return ::operator new((c + 1) * kBlockClassBytes);
+}
+
+void PoolFree(void* block, std::size_t size) noexcept {
+  if (!block) return;
+  std::size_t c = BlockClass(size);
+  if (!kPoolBlocks || c >= kBlockClasses) {
+    ::operator delete(block);
+    return;
+  }
+  auto* b = static_cast<FreeBlock*>(block);
+  b->next = t_freeBlocks[c];
+  t_freeBlocks[c] = b;
+}
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -251,8 +291,33 @@ void Transform::SetSiblingIndex(int index) {
 // ---------------------------------------------------------------------------------------------------------------
 // GameObject
 
-GameObject::GameObject() = default;
-GameObject::~GameObject() = default;
+namespace {
+// Emptied component lists of deleted objects, handed to new ones with their capacity.
+using ComponentList = std::vector<std::unique_ptr<Component>>;
+constexpr size_t kSpareComponentLists = 256;
+std::vector<ComponentList>& SpareComponentLists() {
+  thread_local auto* lists = new std::vector<ComponentList>();  // never freed: objects outlive statics
+  return *lists;
+}
+}  // namespace
+
+GameObject::GameObject() {
+  if (!detail::kPoolBlocks) return;
+  auto& spare = SpareComponentLists();
+  if (!spare.empty()) {
+    components_ = std::move(spare.back());
+    spare.pop_back();
+  }
+}
+
+GameObject::~GameObject() {
+  components_.clear();
+  auto& spare = SpareComponentLists();
+  if (detail::kPoolBlocks && components_.capacity() > 0 && spare.size() < kSpareComponentLists) {
+    if (spare.capacity() == 0) spare.reserve(kSpareComponentLists);
+    spare.push_back(std::move(components_));
+  }
+}
 
 GameObject& GameObject::Create(std::string name) {
   Engine& engine = Engine::Current();

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -31,6 +33,11 @@ namespace detail {
 std::vector<uint32_t>& HandleGenerations();
 uint32_t AcquireHandleSlot();
 void ReleaseHandleSlot(uint32_t index);
+
+// Recycled memory blocks in 64-byte size classes up to 2 KiB, for what steady play makes and frees by the
+// thousand (objects, components, routine frames); larger requests go straight to the heap.
+void* PoolAllocate(std::size_t size);
+void PoolFree(void* block, std::size_t size) noexcept;
 }  // namespace detail
 
 // Base of everything a Ref can point at.
@@ -40,6 +47,14 @@ class Object {
   virtual ~Object() { InvalidateHandle(); }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+
+  // Objects and components come from the block pool, so creating one once warmed up costs no heap allocation.
+  static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
+  static void* operator new(std::size_t size, std::align_val_t al) { return ::operator new(size, al); }
+  static void operator delete(void* p, std::size_t size, std::align_val_t al) noexcept {
+    ::operator delete(p, size, al);
+  }
 
   uint32_t handleIndex() const { return handleIndex_; }
   uint32_t handleGeneration() const { return handleGeneration_; }

@@ -194,6 +194,25 @@ TEST(Messages, DeliverToEveryMatchingComponentAndUpwards) {
   EXPECT_EQ(a.hp, 85);
 }
 
+TEST(Ref, StaysNullWhenANewObjectTakesTheFreedMemory) {
+  Engine engine;
+  std::vector<Ref<GameObject>> old;
+  for (int i = 0; i < 8; ++i) {
+    GameObject& g = GameObject::Create("old");
+    g.AddComponent<Plain>();
+    g.AddComponent<Plain>();
+    old.emplace_back(&g);
+    Destroy(g);
+  }
+  engine.Frame();
+  for (int i = 0; i < 8; ++i) {
+    GameObject& g = GameObject::Create("new");
+    EXPECT_EQ(g.components().size(), 1u);  // its transform only: a recycled list comes empty
+    EXPECT_EQ(g.GetComponent<Plain>(), nullptr);
+  }
+  for (const auto& r : old) EXPECT_FALSE(r);
+}
+
 TEST(Find, ComponentsInChildrenIntoTheCallersVector) {
   Engine engine;
   GameObject& root = GameObject::Create("root");
