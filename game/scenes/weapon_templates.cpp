@@ -93,6 +93,14 @@ GameObject& Child(GameObject& parent, const char* name, const Vector3& localPosi
   return o;
 }
 
+// The root of a template. The loaders come first: the pool may build a template before anything else loaded.
+GameObject& Root(const char* name, const char* tag) {
+  engine::render::RegisterResourceLoaders();
+  GameObject& root = GameObject::Create(name);
+  root.tag = tag;
+  return root;
+}
+
 // A one-shot burst: `count` particles at the start of a cycle that does not loop.
 ParticleSystem& Burst(GameObject& go, int count, float duration) {
   auto& ps = go.AddComponent<ParticleSystem>();
@@ -102,6 +110,22 @@ ParticleSystem& Burst(GameObject& go, int count, float duration) {
   ps.emissionRate = 0.0f;
   ps.bursts = {{0.0f, count}};
   ps.maxParticles = count;
+  ps.simulationSpace = engine::ParticleSpace::World;
+  return ps;
+}
+
+// A steady stream from a cone, `rate` particles a second, that stays where it was emitted: exhaust smoke,
+// flames and their smoke.
+ParticleSystem& Plume(GameObject& go, float rate, int maxParticles, float radius, float angle) {
+  auto& ps = go.AddComponent<ParticleSystem>();
+  ps.loop = true;
+  ps.playOnAwake = true;
+  ps.emissionRate = rate;
+  ps.maxParticles = maxParticles;
+  ps.shape = engine::ParticleShape::Cone;
+  ps.shapeRadius = radius;
+  ps.shapeAngle = angle;
+  ps.startRotation = FloatRange(0.0f, 360.0f);
   ps.simulationSpace = engine::ParticleSpace::World;
   return ps;
 }
@@ -162,9 +186,7 @@ void Tracer(GameObject& bullet, const Color& tint, float width, float length) {
 }
 
 GameObject& Bullet(const char* name, int damage, float speed, float life, const Color& tint) {
-  engine::render::RegisterResourceLoaders();
-  GameObject& root = GameObject::Create(name);
-  root.tag = StaticConfig::BULLET_TAG;
+  GameObject& root = Root(name, StaticConfig::BULLET_TAG);
   // Moved by the velocity the bullet sets on it each physics step; contacts never push it.
   auto& body = root.AddComponent<engine::Rigidbody>();
   body.isKinematic = true;
@@ -197,9 +219,7 @@ GameObject& BuildEnemyBullet() {
 // A seeking missile that hunts the player (gun turrets fire it): slow enough to be outflown, lethal on
 // contact.
 GameObject& BuildHomingMissile() {
-  engine::render::RegisterResourceLoaders();
-  GameObject& root = GameObject::Create(WeaponTemplateNames::kHomingMissile);
-  root.tag = StaticConfig::BULLET_TAG;
+  GameObject& root = Root(WeaponTemplateNames::kHomingMissile, StaticConfig::BULLET_TAG);
   auto& body = root.AddComponent<engine::Rigidbody>();
   body.useGravity = false;
   body.freezeRotation = true;
@@ -226,21 +246,12 @@ GameObject& BuildHomingMissile() {
   GameObject& exhaust = Child(root, "Exhaust", Vector3(0.0f, 0.0f, -1.0f));
   exhaust.transform().SetLocalEulerAngles(Vector3(0.0f, 180.0f, 0.0f));
   Flash(Child(exhaust, "Flame"), "Textures/Fire", 0.9f, 0.1f, Color(0.6f, 0.45f, 0.3f, 0.5f)).loop = true;
-  auto& smoke = exhaust.AddComponent<ParticleSystem>();
-  smoke.playOnAwake = true;
-  smoke.loop = true;
-  smoke.emissionRate = 45.0f;
-  smoke.maxParticles = 80;
-  smoke.shape = engine::ParticleShape::Cone;
-  smoke.shapeRadius = 0.1f;
-  smoke.shapeAngle = 6.0f;
+  auto& smoke = Plume(exhaust, 45.0f, 80, 0.1f, 6.0f);  // the trail stays where the missile was
   smoke.startSpeed = FloatRange(0.5f, 1.5f);
   smoke.startLifetime = FloatRange(0.9f, 1.4f);
   smoke.startSize = FloatRange(0.5f, 0.8f);
-  smoke.startRotation = FloatRange(0.0f, 360.0f);
   smoke.sizeOverLifetime = engine::Curve(0.6f, 2.2f);
   smoke.colorOverLifetime = engine::Gradient(Color(0.9f, 0.9f, 0.9f, 0.7f), Color(0.6f, 0.6f, 0.6f, 0.0f));
-  smoke.simulationSpace = engine::ParticleSpace::World;  // the trail stays where the missile was
   smoke.material = AlphaBlended("Textures/Smoke");
 
   auto& launch = root.AddComponent<engine::AudioSource>();
@@ -252,9 +263,7 @@ GameObject& BuildHomingMissile() {
 
 // Where a bullet strikes: a spark spray and a small flash.
 GameObject& BuildImpact() {
-  engine::render::RegisterResourceLoaders();
-  GameObject& root = GameObject::Create(WeaponTemplateNames::kImpact);
-  root.tag = "Particle";
+  GameObject& root = Root(WeaponTemplateNames::kImpact, "Particle");
   Flash(root, "Textures/MuzzleFlash", 1.6f, 0.09f, Color(0.6f, 0.5f, 0.4f, 0.5f));
   Sparks(Child(root, "Sparks"), 12, FloatRange(5.0f, 12.0f), FloatRange(0.12f, 0.22f), 0.6f);
   root.AddComponent<DespawnTimed>().lifeTime = 0.7f;
@@ -263,9 +272,7 @@ GameObject& BuildImpact() {
 
 // A plane going up: a white flash, a rolling fireball, flying sparks and a slow smoke cloud, with a boom.
 GameObject& BuildExplosion() {
-  engine::render::RegisterResourceLoaders();
-  GameObject& root = GameObject::Create(WeaponTemplateNames::kExplosion);
-  root.tag = "Particle";
+  GameObject& root = Root(WeaponTemplateNames::kExplosion, "Particle");
 
   Flash(Child(root, "Flash"), "Textures/MuzzleFlash", 9.0f, 0.16f, Color(0.6f, 0.55f, 0.5f, 0.5f));
 
@@ -313,9 +320,7 @@ GameObject& BuildExplosion() {
 
 // A flash at a gun's mouth, for weapons without their own flash emitters.
 GameObject& BuildMuzzleFlash() {
-  engine::render::RegisterResourceLoaders();
-  GameObject& root = GameObject::Create(WeaponTemplateNames::kMuzzleFlash);
-  root.tag = "Particle";
+  GameObject& root = Root(WeaponTemplateNames::kMuzzleFlash, "Particle");
   Flash(root, "Textures/MuzzleFlash", 1.4f, 0.07f, Color(0.6f, 0.5f, 0.35f, 0.5f));
   root.AddComponent<DespawnTimed>().lifeTime = 0.3f;
   return root;
@@ -323,9 +328,7 @@ GameObject& BuildMuzzleFlash() {
 
 // A patch of flames and smoke that burns a few seconds (wrecks, hits on the ground).
 GameObject& BuildFire() {
-  engine::render::RegisterResourceLoaders();
-  GameObject& root = GameObject::Create(WeaponTemplateNames::kFire);
-  root.tag = "Particle";
+  GameObject& root = Root(WeaponTemplateNames::kFire, "Particle");
   ParticleSystem& flames = AddFireEmitter(root, Vector3(0.0f));
   flames.playOnAwake = true;
   flames.duration = 3.0f;
@@ -336,9 +339,7 @@ GameObject& BuildFire() {
 
 // The flash emitter at a gun's mouth: one flash per Emit(1) of the launcher.
 ParticleSystem& MuzzleEmitter(engine::Transform& muzzle, float size, const Color& tint) {
-  GameObject& go = GameObject::Create("MuzzleFlash");
-  go.transform().SetParent(&muzzle, false);
-  go.layer = muzzle.gameObject().layer;
+  GameObject& go = Child(muzzle.gameObject(), "MuzzleFlash");
   auto& ps = go.AddComponent<ParticleSystem>();
   ps.playOnAwake = false;
   ps.loop = false;
@@ -353,6 +354,16 @@ ParticleSystem& MuzzleEmitter(engine::Transform& muzzle, float size, const Color
   ps.sizeOverLifetime = engine::Curve(1.0f, 0.5f);
   ps.material = Additive("Textures/MuzzleFlash", tint);
   return ps;
+}
+
+// The player's and the enemies' hit points sound and look alike: the same hits, explosion and fire.
+template <class DamageManager>
+void SetUpDamage(DamageManager& damage) {
+  damage.hitSound = {Clip("Sounds/Hit_0"), Clip("Sounds/Hit_1")};
+  damage.effect = WeaponTemplateNames::kExplosion;
+  if (!damage.onFireParticle) {
+    damage.onFireParticle = &AddFireEmitter(damage.gameObject(), Vector3(0.0f, 0.2f, -0.8f));
+  }
 }
 
 engine::AudioSource& GunSource(WeaponSystem& gun, float volume, float spatialBlend) {
@@ -371,41 +382,24 @@ engine::AudioSource& GunSource(WeaponSystem& gun, float volume, float spatialBle
 engine::ParticleSystem& AddFireEmitter(GameObject& parent, const Vector3& localPosition) {
   GameObject& go = Child(parent, "Fire", localPosition);
   go.transform().SetLocalEulerAngles(Vector3(-90.0f, 0.0f, 0.0f));  // the cone points up
-  auto& ps = go.AddComponent<ParticleSystem>();
+  auto& ps = Plume(go, 36.0f, 60, 0.25f, 12.0f);  // a burning plane leaves its flames behind
   ps.playOnAwake = false;
-  ps.loop = true;
   ps.duration = 1.0f;
-  ps.emissionRate = 36.0f;
-  ps.maxParticles = 60;
-  ps.shape = engine::ParticleShape::Cone;
-  ps.shapeRadius = 0.25f;
-  ps.shapeAngle = 12.0f;
   ps.startLifetime = FloatRange(0.4f, 0.75f);
   ps.startSpeed = FloatRange(1.0f, 2.5f);
   ps.startSize = FloatRange(0.7f, 1.2f);
-  ps.startRotation = FloatRange(0.0f, 360.0f);
   ps.angularVelocity = FloatRange(-90.0f, 90.0f);
-  ps.simulationSpace = engine::ParticleSpace::World;  // a burning plane leaves its flames behind
   ps.sizeOverLifetime = engine::Curve(0.7f, 1.5f);
   ps.colorOverLifetime = engine::Gradient({{0.0f, Color(1.0f, 0.95f, 0.7f, 1.0f)},
                                            {0.4f, Color(1.0f, 0.5f, 0.15f, 0.85f)},
                                            {1.0f, Color(0.3f, 0.25f, 0.25f, 0.0f)}});
   ps.material = Additive("Textures/Fire");
 
-  GameObject& smokeGo = Child(go, "Smoke");
-  auto& smoke = smokeGo.AddComponent<ParticleSystem>();
+  auto& smoke = Plume(Child(go, "Smoke"), 12.0f, 40, 0.3f, 15.0f);
   smoke.playOnAwake = false;
-  smoke.loop = true;
-  smoke.emissionRate = 12.0f;
-  smoke.maxParticles = 40;
-  smoke.shape = engine::ParticleShape::Cone;
-  smoke.shapeRadius = 0.3f;
-  smoke.shapeAngle = 15.0f;
   smoke.startLifetime = FloatRange(1.0f, 1.6f);
   smoke.startSpeed = FloatRange(1.0f, 2.0f);
   smoke.startSize = FloatRange(0.8f, 1.3f);
-  smoke.startRotation = FloatRange(0.0f, 360.0f);
-  smoke.simulationSpace = engine::ParticleSpace::World;
   smoke.sizeOverLifetime = engine::Curve(0.8f, 2.4f);
   smoke.colorOverLifetime = engine::Gradient({{0.0f, Color(0.3f, 0.28f, 0.26f, 0.0f)},
                                               {0.2f, Color(0.28f, 0.26f, 0.25f, 0.65f)},
@@ -456,19 +450,11 @@ void SetUpEnemyGun(WeaponSystem& gun, engine::Transform& muzzle) {
 }
 
 void SetUpPlayerDamage(PlayerDamageManager& damage) {
-  damage.hitSound = {Clip("Sounds/Hit_0"), Clip("Sounds/Hit_1")};
-  damage.effect = WeaponTemplateNames::kExplosion;
-  if (!damage.onFireParticle) {
-    damage.onFireParticle = &AddFireEmitter(damage.gameObject(), Vector3(0.0f, 0.2f, -0.8f));
-  }
+  SetUpDamage(damage);
 }
 
 void SetUpEnemyDamage(AIDamageManager& damage) {
-  damage.hitSound = {Clip("Sounds/Hit_0"), Clip("Sounds/Hit_1")};
-  damage.effect = WeaponTemplateNames::kExplosion;
-  if (!damage.onFireParticle) {
-    damage.onFireParticle = &AddFireEmitter(damage.gameObject(), Vector3(0.0f, 0.2f, -0.8f));
-  }
+  SetUpDamage(damage);
 }
 
 void RegisterWeaponTemplates(engine::Engine& engine) {
