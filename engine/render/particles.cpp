@@ -71,13 +71,23 @@ void ParticleSystem::OnDisable() {
   particles_.clear();
 }
 
+namespace {
+// The family list's buffer, lent to one ForSelfAndChildren at a time (a nested call makes its own).
+std::vector<ParticleSystem*> gFamilyBuffer;
+}  // namespace
+
 template <class Fn>
 void ParticleSystem::ForSelfAndChildren(bool withChildren, Fn fn) {
   if (!withChildren) {
     fn(*this);
     return;
   }
-  for (ParticleSystem* p : GetComponentsInChildren<ParticleSystem>(false)) fn(*p);
+  std::vector<ParticleSystem*> family;
+  family.swap(gFamilyBuffer);
+  GetComponentsInChildren<ParticleSystem>(family, false);
+  for (ParticleSystem* p : family) fn(*p);
+  family.clear();
+  if (family.capacity() > gFamilyBuffer.capacity()) family.swap(gFamilyBuffer);
 }
 
 void ParticleSystem::Play(bool withChildren) {
@@ -164,6 +174,14 @@ void ParticleSystem::EmitOne() {
   p.rotation = RandRange(startRotation);
   p.angularVelocity = RandRange(angularVelocity);
   p.startColor = startColor;
+  if (particles_.size() == particles_.capacity()) {
+    // Grow once to what the emission can keep alive at a time rather than doubling from one.
+    float alive = std::max(0.0f, emissionRate) * std::max(startLifetime.min, startLifetime.max);
+    for (const ParticleBurst& b : bursts) alive += static_cast<float>(std::max(0, b.count));
+    const size_t cap = static_cast<size_t>(std::max(0, maxParticles));
+    size_t want = std::max(particles_.capacity() * 2, static_cast<size_t>(std::min(alive, 1e6f)) + 1);
+    particles_.reserve(std::max(particles_.size() + 1, std::min(want, cap)));
+  }
   particles_.push_back(p);
 }
 
