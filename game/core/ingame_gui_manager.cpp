@@ -87,7 +87,8 @@ void InGameGUIManager::UpdateEnergyUI(float fraction) {
 }
 
 void InGameGUIManager::UpdateLevelScore(const std::string& score) {
-  if (txtScore) txtScore->text = score;
+  // Called every frame with the clock: only a changed text is copied (assign keeps the buffer).
+  if (txtScore && txtScore->text != score) txtScore->text.assign(score);
 }
 
 void InGameGUIManager::UpdateEnemiesKilled(int count) {
