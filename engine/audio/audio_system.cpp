@@ -603,7 +603,10 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
       break;
     }
   }
-  if (!slot) slot = &shots_.emplace_back();
+  if (!slot) {
+    if (shots_.capacity() == 0) shots_.reserve(8);  // a gun's overlapping shots, without doubling from one
+    slot = &shots_.emplace_back();
+  }
   slot->clip = std::move(oneShot);
   slot->state = State::Playing;
   slot->position = 0.0;
