@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/io.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/core.h"
 #include "engine/io/io.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

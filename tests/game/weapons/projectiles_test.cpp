@@ -21,11 +21,7 @@ class ProjectilesTest : public testing::WeaponsFixture {
   ProjectilesTest() {
     engine.RegisterTemplate("Bullet", []() -> GameObject& {
       GameObject& o = GameObject::Create("Bullet");
-      o.tag = "Bullet";
-      auto& body = o.AddComponent<engine::Rigidbody>();
-      body.isKinematic = true;
-      body.useGravity = false;
-      o.AddComponent<engine::SphereCollider>().isTrigger = true;
+      Projectile(o, true, true);
       o.AddComponent<MovingBullet>();
       return o;
     });
@@ -39,12 +35,7 @@ class ProjectilesTest : public testing::WeaponsFixture {
     std::string name = "Missile" + std::to_string(++missiles_);
     engine.RegisterTemplate(name, [type, initialForce, solid, name]() -> GameObject& {
       GameObject& o = GameObject::Create(name);
-      o.tag = "Bullet";
-      auto& body = o.AddComponent<engine::Rigidbody>();
-      body.useGravity = false;
-      auto& sphere = o.AddComponent<engine::SphereCollider>();
-      sphere.isTrigger = !solid;
-      sphere.radius = 0.3f;
+      Projectile(o, false, !solid).radius = 0.3f;
       auto& m = o.AddComponent<HomingMissile>();
       m.missileType = type;
       m.initialForce = initialForce;

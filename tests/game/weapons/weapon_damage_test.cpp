@@ -32,13 +32,8 @@ class WeaponDamageTest : public testing::WeaponsFixture {
     for (bool solid : {false, true}) {
       engine.RegisterTemplate(solid ? "SolidCarrier" : "Carrier", [solid]() -> GameObject& {
         GameObject& o = GameObject::Create("Carrier");
-        o.tag = "Bullet";
-        auto& body = o.AddComponent<engine::Rigidbody>();
-        body.isKinematic = !solid;  // a solid bullet needs a moving body to touch a static one
-        body.useGravity = false;
-        auto& sphere = o.AddComponent<engine::SphereCollider>();
-        sphere.isTrigger = !solid;
-        sphere.radius = 0.3f;
+        // A solid bullet needs a moving body to touch a static one.
+        Projectile(o, !solid, !solid).radius = 0.3f;
         auto& flight = o.AddComponent<MovingBullet>();
         flight.speed = flight.speedMax = 30.0f;
         flight.lifetime = 5.0f;

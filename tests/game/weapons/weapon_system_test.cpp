@@ -42,10 +42,7 @@ class WeaponSystemTest : public testing::WeaponsFixture {
     // A projectile with the bullet and the carrier and a physics body that forces can push.
     engine.RegisterTemplate("TestBullet", []() -> GameObject& {
       GameObject& o = GameObject::Create("TestBullet");
-      o.tag = "Bullet";
-      auto& body = o.AddComponent<engine::Rigidbody>();
-      body.useGravity = false;
-      o.AddComponent<engine::SphereCollider>().isTrigger = true;
+      Projectile(o, false, true);
       auto& bullet = o.AddComponent<MovingBullet>();
       bullet.lifetime = 10.0f;
       bullet.rigidbodyProjectile = true;  // flies where the push sends it

@@ -68,6 +68,18 @@ class WeaponsFixture : public ::testing::Test {
     return o;
   }
 
+  // Makes `o` a projectile's root as the weapon templates do: tagged "Bullet", with a body that gravity
+  // leaves alone and a sphere collider, which it returns.
+  static engine::SphereCollider& Projectile(engine::GameObject& o, bool kinematic, bool trigger) {
+    o.tag = "Bullet";
+    auto& body = o.AddComponent<engine::Rigidbody>();
+    body.isKinematic = kinematic;
+    body.useGravity = false;
+    auto& sphere = o.AddComponent<engine::SphereCollider>();
+    sphere.isTrigger = trigger;
+    return sphere;
+  }
+
   // A silent clip of `seconds`.
   static std::shared_ptr<engine::AudioClip> Clip(const char* name, float seconds) {
     return engine::AudioClip::Create(name, std::vector<int16_t>(static_cast<size_t>(seconds * 44100.0f), 0),
