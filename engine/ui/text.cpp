@@ -308,6 +308,8 @@ void LayoutText(Font& font, std::string_view utf8, const Rect& area, const TextS
   thread_local std::vector<std::pair<size_t, size_t>> lines;  // [begin, end) into cps
   out.quads.clear();
   out.lineWidths.clear();
+  // One quad per byte at most: room for the whole text at once instead of growing glyph by glyph.
+  out.quads.reserve(utf8.size());
   out.size = Vector2(0.0f);
   float size = std::isfinite(settings.fontSize) ? std::max(0.0f, settings.fontSize) : 0.0f;
   out.atlas = nullptr;
