@@ -12,6 +12,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/render/gl_util.h"
 #include "engine/render/render_system.h"
 #include "engine/render/shaders.h"
 
@@ -34,20 +35,31 @@ ReleaseQueue& Releases() {
   return *q;
 }
 uint32_t gGenerationCounter = 0;
+
+// Slots of the live device only: a copy made by an earlier device died with its context.
+void Enqueue(std::vector<uint32_t> ReleaseQueue::*list, uint32_t slot, uint32_t generation) {
+  if (slot == 0) return;
+  auto& q = Releases();
+  std::lock_guard lock(q.mutex);
+  if (generation == q.generation && q.generation != 0) (q.*list).push_back(slot);
+}
+
+// A device starts (generation) or ends (0): whatever was queued before is dropped.
+void ResetReleases(uint32_t generation) {
+  auto& q = Releases();
+  std::lock_guard lock(q.mutex);
+  q.generation = generation;
+  q.textures.clear();
+  q.meshes.clear();
+}
 }  // namespace
 
 namespace detail {
 void ReleaseGpuTexture(uint32_t slot, uint32_t generation) {
-  if (slot == 0) return;
-  auto& q = Releases();
-  std::lock_guard lock(q.mutex);
-  if (generation == q.generation && q.generation != 0) q.textures.push_back(slot);
+  Enqueue(&ReleaseQueue::textures, slot, generation);
 }
 void ReleaseGpuMesh(uint32_t slot, uint32_t generation) {
-  if (slot == 0) return;
-  auto& q = Releases();
-  std::lock_guard lock(q.mutex);
-  if (generation == q.generation && q.generation != 0) q.meshes.push_back(slot);
+  Enqueue(&ReleaseQueue::meshes, slot, generation);
 }
 uint32_t LiveDeviceGeneration() {
   auto& q = Releases();
@@ -60,11 +72,7 @@ uint32_t LiveDeviceGeneration() {
 
 namespace {
 
-struct Program {
-  GLuint id = 0;
-  GLint viewProj = -1, texST = -1, mainTex = -1, color = -1, ambient = -1, lightCount = -1, lightDir = -1,
-        lightColor = -1, cameraPos = -1, time = -1, wave = -1, shallow = -1, foam = -1, spec = -1,
-        screen = -1;
+struct Program : detail::GlProgram {
   uint64_t passStamp = 0;  // the camera pass whose frame uniforms are set
 };
 
@@ -77,6 +85,12 @@ struct GpuMesh {
   bool valid = false;
   bool used = false;
 };
+
+void DeleteGpuMesh(GpuMesh& m) {
+  if (m.vao) glDeleteVertexArrays(1, &m.vao);
+  if (m.vbo) glDeleteBuffers(1, &m.vbo);
+  if (m.ibo) glDeleteBuffers(1, &m.ibo);
+}
 
 struct GpuTexture {
   GLuint name = 0;
@@ -151,19 +165,11 @@ void ExtractPlanes(const Matrix4& m, Plane (&out)[6]) {
 }
 
 GLuint Compile(GLenum type, const std::string& src, const char* what) {
-  GLuint s = glCreateShader(type);
-  const char* text = src.c_str();
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[4096];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+  std::string log;
+  GLuint s = detail::CompileShader(type, src, log);
+  if (!s) {
     Log::Error("render: {} {} shader does not compile: {}", what,
                type == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
-    glDeleteShader(s);
-    return 0;
   }
   return s;
 }
@@ -176,38 +182,13 @@ Program Link(const std::string& vs, const std::string& fs, const char* what) {
     if (f) glDeleteShader(f);
     return p;
   }
-  GLuint id = glCreateProgram();
-  glAttachShader(id, v);
-  glAttachShader(id, f);
-  glLinkProgram(id);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(id, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[4096];
-    glGetProgramInfoLog(id, sizeof log, nullptr, log);
+  std::string log;
+  p.id = detail::LinkProgram(v, f, log);
+  if (!p.id) {
     Log::Error("render: {} shader does not link: {}", what, log);
-    glDeleteProgram(id);
     return p;
   }
-  p.id = id;
-  auto loc = [&](const char* n) { return glGetUniformLocation(id, n); };
-  p.viewProj = loc("u_viewProj");
-  p.texST = loc("u_texST");
-  p.mainTex = loc("u_mainTex");
-  p.color = loc("u_color");
-  p.ambient = loc("u_ambient");
-  p.lightCount = loc("u_lightCount");
-  p.lightDir = loc("u_lightDir");
-  p.lightColor = loc("u_lightColor");
-  p.cameraPos = loc("u_cameraPos");
-  p.time = loc("u_time");
-  p.wave = loc("u_wave");
-  p.shallow = loc("u_shallow");
-  p.foam = loc("u_foam");
-  p.spec = loc("u_spec");
-  p.screen = loc("u_screen");
+  p.Locate();
   return p;
 }
 
@@ -295,6 +276,10 @@ struct Device::Impl {
   static int SDLCALL EventWatch(void* self, SDL_Event* e);
 
   void ProcessReleases();
+  // The GPU copy of `resource` in `slots`; a fresh one (a freed slot, or a new one at the end) when the
+  // resource has none on this device yet.
+  template <class Gpu, class Resource>
+  Gpu& Slot(std::vector<Gpu>& slots, std::vector<uint32_t>& freeSlots, const Resource& resource);
   GpuMesh* Prepare(const Mesh& mesh);
   GLuint Prepare(const Texture* tex);
   void EnsureFbo(int w, int h);
@@ -376,13 +361,7 @@ std::unique_ptr<Device> Device::Create(const WindowOptions& options) {
   im.gles = options.gles;
   im.fullScreen = options.fullScreen;
   im.generation = ++gGenerationCounter;
-  {
-    auto& q = Releases();
-    std::lock_guard lock(q.mutex);
-    q.generation = im.generation;
-    q.textures.clear();
-    q.meshes.clear();
-  }
+  ResetReleases(im.generation);
   float ddpi = 0;
   int display = SDL_GetWindowDisplayIndex(window);
   if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 1.0f) d->dpi_ = ddpi;
@@ -403,13 +382,7 @@ std::unique_ptr<Device> Device::Create(const WindowOptions& options) {
   }
   im.ui = Link(detail::UiVertexSource(im.gles), detail::UiFragmentSource(im.gles), "2D");
 
-  // A white texel stands in for a missing texture.
-  glGenTextures(1, &im.whiteTexture);
-  glBindTexture(GL_TEXTURE_2D, im.whiteTexture);
-  const uint8_t white[4] = {255, 255, 255, 255};
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  im.whiteTexture = detail::CreateWhiteTexture();
 
   // Particle and 2D vertex layouts.
   glGenVertexArrays(1, &im.particleVao);
@@ -446,20 +419,10 @@ std::unique_ptr<Device> Device::Create(const WindowOptions& options) {
 Device::~Device() {
   if (!impl_) return;
   Impl& im = *impl_;
-  {
-    auto& q = Releases();
-    std::lock_guard lock(q.mutex);
-    q.generation = 0;
-    q.textures.clear();
-    q.meshes.clear();
-  }
+  ResetReleases(0);
   SDL_DelEventWatch(&Impl::EventWatch, &im);
   SDL_GL_MakeCurrent(im.window, im.context);
-  for (auto& m : im.meshes) {
-    if (m.vao) glDeleteVertexArrays(1, &m.vao);
-    if (m.vbo) glDeleteBuffers(1, &m.vbo);
-    if (m.ibo) glDeleteBuffers(1, &m.ibo);
-  }
+  for (auto& m : im.meshes) DeleteGpuMesh(m);
   for (auto& t : im.textures) {
     if (t.name) glDeleteTextures(1, &t.name);
   }
@@ -541,30 +504,33 @@ void Device::Impl::ProcessReleases() {
   }
   for (uint32_t slot : mesh) {
     GpuMesh& m = meshes[slot - 1];
-    if (m.vao) glDeleteVertexArrays(1, &m.vao);
-    if (m.vbo) glDeleteBuffers(1, &m.vbo);
-    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    DeleteGpuMesh(m);
     m = GpuMesh{};
     freeMeshes.push_back(slot);
   }
 }
 
-GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
-  if (mesh.gpuGeneration_ != generation || mesh.gpuSlot_ == 0) {
+template <class Gpu, class Resource>
+Gpu& Device::Impl::Slot(std::vector<Gpu>& slots, std::vector<uint32_t>& freeSlots, const Resource& resource) {
+  if (resource.gpuGeneration_ != generation || resource.gpuSlot_ == 0) {
     uint32_t slot;
-    if (!freeMeshes.empty()) {
-      slot = freeMeshes.back();
-      freeMeshes.pop_back();
+    if (!freeSlots.empty()) {
+      slot = freeSlots.back();
+      freeSlots.pop_back();
     } else {
-      meshes.emplace_back();
-      slot = static_cast<uint32_t>(meshes.size());
+      slots.emplace_back();
+      slot = static_cast<uint32_t>(slots.size());
     }
-    mesh.gpuSlot_ = slot;
-    mesh.gpuGeneration_ = generation;
-    meshes[slot - 1] = GpuMesh{};
-    meshes[slot - 1].used = true;
+    resource.gpuSlot_ = slot;
+    resource.gpuGeneration_ = generation;
+    slots[slot - 1] = Gpu{};
+    slots[slot - 1].used = true;
   }
-  GpuMesh& g = meshes[mesh.gpuSlot_ - 1];
+  return slots[resource.gpuSlot_ - 1];
+}
+
+GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
+  GpuMesh& g = Slot(meshes, freeMeshes, mesh);
   if (g.version == mesh.version()) return g.valid ? &g : nullptr;
   g.version = mesh.version();
   g.valid = false;
@@ -572,13 +538,7 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
   const size_t n = mesh.vertices_.size();
   const auto& tris = mesh.triangles_;
   size_t indexCount = tris.size() - tris.size() % 3;
-  for (size_t i = 0; i < indexCount; ++i) {
-    if (tris[i] < 0 || static_cast<size_t>(tris[i]) >= n) {
-      Log::Error("render: mesh '{}' has index {} out of range ({} vertices); not drawn", mesh.name, tris[i],
-                 n);
-      return nullptr;
-    }
-  }
+  if (!detail::IndicesInRange(mesh.name, tris, indexCount, n)) return nullptr;
   if (n == 0 || indexCount == 0) return nullptr;
   g.hasNormal = mesh.normals_.size() == n;
   g.hasUv = mesh.uv_.size() == n;
@@ -632,29 +592,20 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
   }
   auto s = static_cast<GLsizei>(stride);
   uintptr_t off = 0;
-  glEnableVertexAttribArray(detail::kPosition);
-  glVertexAttribPointer(detail::kPosition, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(off));
-  off += 12;
-  if (g.hasNormal) {
-    glEnableVertexAttribArray(detail::kNormal);
-    glVertexAttribPointer(detail::kNormal, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(off));
-    off += 12;
-  } else {
-    glDisableVertexAttribArray(detail::kNormal);
-  }
-  if (g.hasUv) {
-    glEnableVertexAttribArray(detail::kUv);
-    glVertexAttribPointer(detail::kUv, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(off));
-    off += 8;
-  } else {
-    glDisableVertexAttribArray(detail::kUv);
-  }
-  if (g.hasColor) {
-    glEnableVertexAttribArray(detail::kColor);
-    glVertexAttribPointer(detail::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(off));
-  } else {
-    glDisableVertexAttribArray(detail::kColor);
-  }
+  auto attribute = [&](bool present, GLuint location, GLint size, GLenum type, GLboolean normalized,
+                       uintptr_t bytes) {
+    if (!present) {
+      glDisableVertexAttribArray(location);
+      return;
+    }
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, size, type, normalized, s, reinterpret_cast<void*>(off));
+    off += bytes;
+  };
+  attribute(true, detail::kPosition, 3, GL_FLOAT, GL_FALSE, 12);
+  attribute(g.hasNormal, detail::kNormal, 3, GL_FLOAT, GL_FALSE, 12);
+  attribute(g.hasUv, detail::kUv, 2, GL_FLOAT, GL_FALSE, 8);
+  attribute(g.hasColor, detail::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4);
   for (int i = 0; i < 7; ++i) {
     glEnableVertexAttribArray(static_cast<GLuint>(detail::kModel0 + i));
     glVertexAttribDivisor(static_cast<GLuint>(detail::kModel0 + i), 1);
@@ -667,21 +618,7 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
 
 GLuint Device::Impl::Prepare(const Texture* tex) {
   if (!tex) return whiteTexture;
-  if (tex->gpuGeneration_ != generation || tex->gpuSlot_ == 0) {
-    uint32_t slot;
-    if (!freeTextures.empty()) {
-      slot = freeTextures.back();
-      freeTextures.pop_back();
-    } else {
-      textures.emplace_back();
-      slot = static_cast<uint32_t>(textures.size());
-    }
-    tex->gpuSlot_ = slot;
-    tex->gpuGeneration_ = generation;
-    textures[slot - 1] = GpuTexture{};
-    textures[slot - 1].used = true;
-  }
-  GpuTexture& g = textures[tex->gpuSlot_ - 1];
+  GpuTexture& g = Slot(textures, freeTextures, *tex);
   bool sameSize = g.name && g.width == tex->width() && g.height == tex->height();
   if (g.version != tex->version()) {
     if (!g.name) glGenTextures(1, &g.name);
@@ -701,27 +638,11 @@ GLuint Device::Impl::Prepare(const Texture* tex) {
     if (g.mips) glGenerateMipmap(GL_TEXTURE_2D);
     g.filter = tex->filterMode;
     g.wrap = tex->wrapMode;
-    GLint mag = tex->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    GLint min = !g.mips ? mag
-                        : (tex->filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
-                                                                    : GL_LINEAR_MIPMAP_NEAREST);
-    GLint wrap = tex->wrapMode == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    detail::SetSampling(tex->filterMode, tex->wrapMode, g.mips);
   } else if (g.filter != tex->filterMode || g.wrap != tex->wrapMode) {
     // Sampling settings changed without new pixels.
     glBindTexture(GL_TEXTURE_2D, g.name);
-    GLint mag = tex->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-    GLint min = !g.mips ? mag
-                        : (tex->filterMode == FilterMode::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
-                                                                    : GL_LINEAR_MIPMAP_NEAREST);
-    GLint wrap = tex->wrapMode == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    detail::SetSampling(tex->filterMode, tex->wrapMode, g.mips);
     g.filter = tex->filterMode;
     g.wrap = tex->wrapMode;
   }
@@ -730,19 +651,7 @@ GLuint Device::Impl::Prepare(const Texture* tex) {
 
 void Device::Impl::EnsureFbo(int w, int h) {
   if (fbo && fboWidth == w && fboHeight == h) return;
-  if (!fbo) {
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(1, &colorRb);
-    glGenRenderbuffers(1, &depthRb);
-  }
-  glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  if (!detail::AllocateFrameBuffer(fbo, colorRb, depthRb, w, h)) {
     Log::Error("render: the {}x{} frame buffer is incomplete", w, h);
   }
   fboWidth = w;
@@ -781,11 +690,7 @@ void Device::Impl::SetBlend(int mode) {
     return;
   }
   glEnable(GL_BLEND);
-  if (mode == 1) {
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  } else {
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-  }
+  detail::SetBlendFunc(mode == 2);
 }
 
 void Device::Impl::SetDepthWrite(bool on) {
@@ -839,19 +744,9 @@ void Device::Impl::SetFrameUniforms(Program& p, int layer, RenderSystem& rs) {
 }
 
 void Device::Impl::SetMaterialUniforms(const Program& p, const Material& m) {
-  Color c = m.color();
-  glUniform4f(p.color, c.r, c.g, c.b, c.a);
-  Vector2 s = m.mainTextureScale(), o = m.mainTextureOffset();
-  glUniform4f(p.texST, s.x, s.y, o.x, o.y);
+  detail::SetMaterialUniforms(p, m);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, Prepare(m.mainTexture().get()));
-  if (p.wave >= 0) {
-    glUniform4f(p.wave, m.GetFloat("_WaveScale"), m.GetFloat("_WaveSpeed"), m.GetFloat("_WaveHeight"), 0.0f);
-    Color sh = m.GetColor("_ShallowColor"), fo = m.GetColor("_FoamColor"), sp = m.GetColor("_SpecColor");
-    glUniform4f(p.shallow, sh.r, sh.g, sh.b, sh.a);
-    glUniform4f(p.foam, fo.r, fo.g, fo.b, fo.a);
-    glUniform4f(p.spec, sp.r, sp.g, sp.b, sp.a);
-  }
 }
 
 void Device::Impl::BindInstanceAttributes(GLintptr offset) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/render/gl_util.h"
 #include "engine/render/render.h"
 #include "engine/render/render_system.h"
 #include "engine/render/shaders.h"
@@ -22,11 +23,8 @@ namespace {
 constexpr int kKinds = static_cast<int>(ShaderKind::Count);
 const Matrix4 kFlipZ = glm::scale(Matrix4(1.0f), Vector3(1.0f, 1.0f, -1.0f));
 
-struct Program {
-  GLuint id = 0;
+struct Program : detail::GlProgram {
   bool tried = false;
-  GLint viewProj = -1, texST = -1, mainTex = -1, color = -1, ambient = -1, lightCount = -1, lightDir = -1,
-        lightColor = -1, cameraPos = -1, time = -1, wave = -1, shallow = -1, foam = -1, spec = -1;
 };
 
 // GL objects of the off-screen path. They belong to one device's context: under a new device the old context
@@ -46,19 +44,9 @@ State& Gl() {
 }
 
 GLuint Compile(GLenum type, const std::string& src) {
-  GLuint s = glCreateShader(type);
-  const char* text = src.c_str();
-  glShaderSource(s, 1, &text, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::Error("render: off-screen shader does not compile: {}", log);
-    glDeleteShader(s);
-    return 0;
-  }
+  std::string log;
+  GLuint s = detail::CompileShader(type, src, log);
+  if (!s) Log::Error("render: off-screen shader does not compile: {}", log);
   return s;
 }
 
@@ -69,59 +57,28 @@ Program& ProgramFor(int kind, bool gles) {
   auto k = static_cast<ShaderKind>(kind);
   GLuint v = Compile(GL_VERTEX_SHADER, detail::MeshVertexSource(k, gles));
   GLuint f = Compile(GL_FRAGMENT_SHADER, detail::MeshFragmentSource(k, gles));
-  if (v && f) {
-    GLuint id = glCreateProgram();
-    glAttachShader(id, v);
-    glAttachShader(id, f);
-    glLinkProgram(id);
-    GLint ok = 0;
-    glGetProgramiv(id, GL_LINK_STATUS, &ok);
-    if (ok) {
-      p.id = id;
-    } else {
-      Log::Error("render: off-screen shader {} does not link", kind);
-      glDeleteProgram(id);
-    }
+  if (!v || !f) {
+    if (v) glDeleteShader(v);
+    if (f) glDeleteShader(f);
+    return p;
   }
-  if (v) glDeleteShader(v);
-  if (f) glDeleteShader(f);
-  if (!p.id) return p;
-  auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
-  p.viewProj = loc("u_viewProj");
-  p.texST = loc("u_texST");
-  p.mainTex = loc("u_mainTex");
-  p.color = loc("u_color");
-  p.ambient = loc("u_ambient");
-  p.lightCount = loc("u_lightCount");
-  p.lightDir = loc("u_lightDir");
-  p.lightColor = loc("u_lightColor");
-  p.cameraPos = loc("u_cameraPos");
-  p.time = loc("u_time");
-  p.wave = loc("u_wave");
-  p.shallow = loc("u_shallow");
-  p.foam = loc("u_foam");
-  p.spec = loc("u_spec");
+  std::string log;
+  p.id = detail::LinkProgram(v, f, log);
+  if (!p.id) {
+    Log::Error("render: off-screen shader {} does not link", kind);
+    return p;
+  }
+  p.Locate();
   return p;
 }
 
 bool EnsureTarget(int w, int h) {
   State& s = Gl();
   if (s.fbo && s.width == w && s.height == h) return true;
-  if (!s.fbo) {
-    glGenFramebuffers(1, &s.fbo);
-    glGenRenderbuffers(1, &s.colorRb);
-    glGenRenderbuffers(1, &s.depthRb);
-  }
-  glBindRenderbuffer(GL_RENDERBUFFER, s.colorRb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, s.depthRb);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, s.fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, s.colorRb);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s.depthRb);
+  const bool complete = detail::AllocateFrameBuffer(s.fbo, s.colorRb, s.depthRb, w, h);
   s.width = w;
   s.height = h;
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+  if (!complete) {
     Log::Error("render: the {}x{} off-screen frame buffer is incomplete", w, h);
     s.width = s.height = 0;
     return false;
@@ -137,12 +94,7 @@ GLuint UploadTexture(const Texture& t) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                t.pixels32().data());
-  const GLint filter = t.filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
-  const GLint wrap = t.wrapMode == TextureWrapMode::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  detail::SetSampling(t.filterMode, t.wrapMode, false);
   return name;
 }
 
@@ -203,13 +155,7 @@ void DrawItem(const OffscreenItem& item, const OffscreenView& view, bool gles, f
   const std::vector<int>& tris = mesh.triangles();
   const size_t indexCount = tris.size() - tris.size() % 3;
   if (n == 0 || indexCount == 0 || !mat.shader()) return;
-  for (size_t i = 0; i < indexCount; ++i) {
-    if (tris[i] < 0 || static_cast<size_t>(tris[i]) >= n) {
-      Log::Error("render: mesh '{}' has index {} out of range ({} vertices); not drawn", mesh.name, tris[i],
-                 n);
-      return;
-    }
-  }
+  if (!detail::IndicesInRange(mesh.name, tris, indexCount, n)) return;
   const int kind = mat.shader()->index();
   if (kind < 0 || kind >= kKinds) return;
   Program& p = ProgramFor(kind, gles);
@@ -262,11 +208,7 @@ void DrawItem(const OffscreenItem& item, const OffscreenView& view, bool gles, f
     glDisable(GL_BLEND);
   } else {
     glEnable(GL_BLEND);
-    if (q == RenderQueue::Additive) {
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-    } else {
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    }
+    detail::SetBlendFunc(q == RenderQueue::Additive);
   }
   glDepthMask(q == RenderQueue::Opaque ? GL_TRUE : GL_FALSE);
   const bool particle = kind == static_cast<int>(ShaderKind::ParticleAlpha) ||
@@ -299,19 +241,7 @@ void DrawItem(const OffscreenItem& item, const OffscreenView& view, bool gles, f
       glUniform3fv(p.lightColor, count, &cols[0][0]);
     }
   }
-  const Color c = mat.color();
-  glUniform4f(p.color, c.r, c.g, c.b, c.a);
-  const Vector2 st = mat.mainTextureScale(), o = mat.mainTextureOffset();
-  glUniform4f(p.texST, st.x, st.y, o.x, o.y);
-  if (p.wave >= 0) {
-    glUniform4f(p.wave, mat.GetFloat("_WaveScale"), mat.GetFloat("_WaveSpeed"), mat.GetFloat("_WaveHeight"),
-                0.0f);
-    const Color sh = mat.GetColor("_ShallowColor"), fo = mat.GetColor("_FoamColor"),
-                sp = mat.GetColor("_SpecColor");
-    glUniform4f(p.shallow, sh.r, sh.g, sh.b, sh.a);
-    glUniform4f(p.foam, fo.r, fo.g, fo.b, fo.a);
-    glUniform4f(p.spec, sp.r, sp.g, sp.b, sp.a);
-  }
+  detail::SetMaterialUniforms(p, mat);
   glActiveTexture(GL_TEXTURE0);
   GLuint texture = mat.mainTexture() ? UploadTexture(*mat.mainTexture()) : s.white;
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -347,12 +277,7 @@ bool RenderToTexture(Texture& target, const OffscreenView& view, const std::vect
     glGenVertexArrays(1, &s.vao);
     glGenBuffers(1, &s.vbo);
     glGenBuffers(1, &s.ibo);
-    glGenTextures(1, &s.white);
-    glBindTexture(GL_TEXTURE_2D, s.white);
-    const uint8_t white[4] = {255, 255, 255, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    s.white = detail::CreateWhiteTexture();
   }
   const int w = target.width(), h = target.height();
   if (!EnsureTarget(w, h)) return false;
