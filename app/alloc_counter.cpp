@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "frame_stats.h"
+#include "alloc_counter.h"
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace app {
+#include "alloc_counter.h"
 
-// Heap allocations made by this process so far (operator new is counted in alloc_counter.cpp).
-uint64_t AllocationCount();
+namespace app {
 
 class FrameStats {
  public:

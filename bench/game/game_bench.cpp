@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "app/alloc_counter.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
@@ -28,7 +29,6 @@
 #include "game/core/game_manager.h"
 #include "game/game.h"
 
-uint64_t BenchAllocationCount();
 
 namespace {
 
@@ -92,11 +92,11 @@ void BM_AutoplayFrame(benchmark::State& state) {
         gm && gm->CurrentGameState() == tidewing::GameState::Playing && engine::Time::timeScale() > 0.0f;
     playingFrames = playing ? playingFrames + 1 : 0;
     const engine::Scene* scene = &engine.activeScene();
-    uint64_t a = BenchAllocationCount();
+    uint64_t a = app::AllocationCount();
     double t = ThreadCpuMs();
     engine.Frame();
     samples.push_back(static_cast<float>(ThreadCpuMs() - t));
-    uint64_t made = BenchAllocationCount() - a;
+    uint64_t made = app::AllocationCount() - a;
     allocations += made;
     if (playingFrames > 120 && scene == &engine.activeScene()) {
       ++steadyFrames;

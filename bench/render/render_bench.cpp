@@ -2,11 +2,11 @@
 // rendered off-screen at 1280 x 720 (run with SDL_VIDEODRIVER=offscreen, or under Xvfb).
 #include <benchmark/benchmark.h>
 
+#include "app/alloc_counter.h"
 #include "app/demo_render.h"
 #include "engine/core/core.h"
 #include "engine/render/render.h"
 
-long long AllocationCount();  // alloc_count.cpp
 
 namespace {
 
@@ -27,9 +27,9 @@ void BusyFrame(benchmark::State& state, bool withWindow) {
   engine.RegisterScene("Busy", [] { app::BuildRenderDemoScene(true); });
   engine.LoadScene("Busy");
   engine.RunFrames(30);  // warm up: uploads, bursts under way
-  long long before = AllocationCount();
+  long long before = static_cast<long long>(app::AllocationCount());
   for (auto _ : state) engine.Frame();
-  long long allocations = AllocationCount() - before;
+  long long allocations = static_cast<long long>(app::AllocationCount()) - before;
   engine::render::FrameStats st = engine::render::GetFrameStats();
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
