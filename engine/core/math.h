@@ -17,6 +17,37 @@ using Quaternion = glm::quat;
 using Matrix4 = glm::mat4;
 using Color = glm::vec4;  // r, g, b, a in 0..1
 
+// An axis-aligned box.
+struct Bounds {
+  Vector3 center{0.0f};
+  Vector3 extents{0.0f};  // half the size
+
+  Bounds() = default;
+  Bounds(const Vector3& c, const Vector3& size) : center(c), extents(size * 0.5f) {}
+  Vector3 min() const { return center - extents; }
+  Vector3 max() const { return center + extents; }
+  Vector3 size() const { return extents * 2.0f; }
+  void SetMinMax(const Vector3& lo, const Vector3& hi) {
+    center = (lo + hi) * 0.5f;
+    extents = (hi - lo) * 0.5f;
+  }
+  void Encapsulate(const Vector3& p) { SetMinMax(glm::min(min(), p), glm::max(max(), p)); }
+  void Encapsulate(const Bounds& b) { SetMinMax(glm::min(min(), b.min()), glm::max(max(), b.max())); }
+  bool Contains(const Vector3& p) const {
+    return glm::all(glm::lessThanEqual(min(), p)) && glm::all(glm::lessThanEqual(p, max()));
+  }
+  bool Intersects(const Bounds& b) const {
+    return glm::all(glm::lessThanEqual(min(), b.max())) && glm::all(glm::lessThanEqual(b.min(), max()));
+  }
+};
+
+// A ray (direction normalised).
+struct Ray {
+  Vector3 origin{0.0f};
+  Vector3 direction{0.0f, 0.0f, 1.0f};
+  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 namespace math {
 
 inline constexpr float kPi = 3.14159265358979323846f;

@@ -84,34 +84,7 @@ class Tags {
 // ---------------------------------------------------------------------------------------------------------------
 // Small value types
 
-// An axis-aligned box in world space.
-struct Bounds {
-  Vector3 center{0.0f};
-  Vector3 extents{0.0f};  // half the size
-
-  Bounds() = default;
-  Bounds(const Vector3& c, const Vector3& size) : center(c), extents(size * 0.5f) {}
-  Vector3 min() const { return center - extents; }
-  Vector3 max() const { return center + extents; }
-  Vector3 size() const { return extents * 2.0f; }
-  void SetMinMax(const Vector3& lo, const Vector3& hi) {
-    center = (lo + hi) * 0.5f;
-    extents = (hi - lo) * 0.5f;
-  }
-  bool Contains(const Vector3& p) const {
-    return glm::all(glm::lessThanEqual(min(), p)) && glm::all(glm::lessThanEqual(p, max()));
-  }
-  bool Intersects(const Bounds& b) const {
-    return glm::all(glm::lessThanEqual(min(), b.max())) && glm::all(glm::lessThanEqual(b.min(), max()));
-  }
-};
-
-// A ray in world space.
-struct Ray {
-  Vector3 origin{0.0f};
-  Vector3 direction{0.0f, 0.0f, 1.0f};
-  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
+// Bounds and Ray are the engine's shared value types (engine/core/math.h).
 
 // How a continuous force or torque is applied. Force and Acceleration act over the next physics step
 // (velocity change = force × step / mass, or acceleration × step); Impulse (÷ mass) and VelocityChange act at

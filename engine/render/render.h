@@ -40,33 +40,9 @@ namespace render {
 class RenderSystem;  // the subsystem behind the components (engine/render/render_system.h)
 class Device;        // the GL back end
 
-// An axis-aligned box.
-struct Bounds {
-  Vector3 center{0.0f};
-  Vector3 extents{0.0f};  // half the size
-
-  Bounds() = default;
-  Bounds(const Vector3& c, const Vector3& size) : center(c), extents(size * 0.5f) {}
-  Vector3 min() const { return center - extents; }
-  Vector3 max() const { return center + extents; }
-  Vector3 size() const { return extents * 2.0f; }
-  void SetMinMax(const Vector3& lo, const Vector3& hi) {
-    center = (lo + hi) * 0.5f;
-    extents = (hi - lo) * 0.5f;
-  }
-  void Encapsulate(const Vector3& p) { SetMinMax(glm::min(min(), p), glm::max(max(), p)); }
-  void Encapsulate(const Bounds& b) { SetMinMax(glm::min(min(), b.min()), glm::max(max(), b.max())); }
-  bool Contains(const Vector3& p) const {
-    return glm::all(glm::lessThanEqual(min(), p)) && glm::all(glm::lessThanEqual(p, max()));
-  }
-};
-
-// A ray in world space (direction normalised).
-struct Ray {
-  Vector3 origin{0.0f};
-  Vector3 direction{0.0f, 0.0f, 1.0f};
-  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
+// The engine's shared value types, under the names the renderer has always used.
+using Bounds = engine::Bounds;
+using Ray = engine::Ray;
 }  // namespace render
 
 // 8-bit RGBA colour, the storage format of textures.
