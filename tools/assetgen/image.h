@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "tools/assetgen/assetgen.h"
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -126,5 +129,17 @@ inline float Annulus(float d, float t) {
 }
 glm::vec2 Rotate(glm::vec2 p, float radians);
 }  // namespace sdf
+
+// A job that writes the image `make` draws to <resource>.png.
+inline AssetJob PngJob(std::string resource, float cost, std::function<Image()> make) {
+  AssetJob job;
+  job.resource = resource;
+  job.file = resource + ".png";
+  job.cost = cost;
+  job.run = [file = job.file, make = std::move(make)](const Context& ctx, std::string* error) {
+    return make().WritePng(ctx.File(file), error);
+  };
+  return job;
+}
 
 }  // namespace assetgen

@@ -431,30 +431,20 @@ bool Logo(const Context& ctx, const std::string& file, std::string* error) {
   return img.WritePng(ctx.File(file), error);
 }
 
-AssetJob ImageJob(std::string resource, float cost, std::function<Image()> make) {
-  AssetJob job;
-  job.resource = resource;
-  job.file = resource + ".png";
-  job.cost = cost;
-  job.run = [file = job.file, make = std::move(make)](const Context& ctx, std::string* error) {
-    return make().WritePng(ctx.File(file), error);
-  };
-  return job;
-}
 
 }  // namespace
 
 void AddTextureJobs(std::vector<AssetJob>& jobs) {
-  jobs.push_back(ImageJob("Textures/MuzzleFlash", 0.3f, MuzzleFlash));
-  jobs.push_back(ImageJob("Textures/Smoke", 0.3f, Smoke));
-  jobs.push_back(ImageJob("Textures/Fire", 0.3f, Fire));
-  jobs.push_back(ImageJob("Textures/Explosion", 1.0f, Explosion));
-  jobs.push_back(ImageJob("Textures/Spark", 0.1f, Spark));
-  jobs.push_back(ImageJob("Textures/BulletTracer", 0.1f, BulletTracer));
-  jobs.push_back(ImageJob("Textures/DashedGlow", 0.2f, DashedGlow));
-  jobs.push_back(ImageJob("Textures/Ocean", 2.0f, Ocean));
-  jobs.push_back(ImageJob("Textures/Sand", 0.4f, Sand));
-  jobs.push_back(ImageJob("Textures/Building", 0.6f, Building));
+  jobs.push_back(PngJob("Textures/MuzzleFlash", 0.3f, MuzzleFlash));
+  jobs.push_back(PngJob("Textures/Smoke", 0.3f, Smoke));
+  jobs.push_back(PngJob("Textures/Fire", 0.3f, Fire));
+  jobs.push_back(PngJob("Textures/Explosion", 1.0f, Explosion));
+  jobs.push_back(PngJob("Textures/Spark", 0.1f, Spark));
+  jobs.push_back(PngJob("Textures/BulletTracer", 0.1f, BulletTracer));
+  jobs.push_back(PngJob("Textures/DashedGlow", 0.2f, DashedGlow));
+  jobs.push_back(PngJob("Textures/Ocean", 2.0f, Ocean));
+  jobs.push_back(PngJob("Textures/Sand", 0.4f, Sand));
+  jobs.push_back(PngJob("Textures/Building", 0.6f, Building));
   AssetJob logo;
   logo.resource = "Textures/Logo";
   logo.file = "Textures/Logo.png";

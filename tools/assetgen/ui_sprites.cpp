@@ -301,31 +301,21 @@ Image Bar() {
   return img;
 }
 
-AssetJob UiJob(std::string resource, float cost, std::function<Image()> make) {
-  AssetJob job;
-  job.resource = resource;
-  job.file = resource + ".png";
-  job.cost = cost;
-  job.run = [file = job.file, make = std::move(make)](const Context& ctx, std::string* error) {
-    return make().WritePng(ctx.File(file), error);
-  };
-  return job;
-}
 
 }  // namespace
 
 void AddUiJobs(std::vector<AssetJob>& jobs) {
-  jobs.push_back(UiJob("UI/Panel", 0.2f, Panel));
-  jobs.push_back(UiJob("UI/Button", 0.3f, Button));
-  jobs.push_back(UiJob("UI/ButtonRound", 0.2f, ButtonRound));
-  jobs.push_back(UiJob("UI/StickBase", 0.4f, StickBase));
-  jobs.push_back(UiJob("UI/StickKnob", 0.2f, StickKnob));
-  jobs.push_back(UiJob("UI/FireButton", 0.4f, FireButton));
-  jobs.push_back(UiJob("UI/Bar", 0.1f, Bar));
-  jobs.push_back(UiJob("UI/White", 0.01f, [] { return Image(4, 4, Rgba{1.0f, 1.0f, 1.0f, 1.0f}); }));
+  jobs.push_back(PngJob("UI/Panel", 0.2f, Panel));
+  jobs.push_back(PngJob("UI/Button", 0.3f, Button));
+  jobs.push_back(PngJob("UI/ButtonRound", 0.2f, ButtonRound));
+  jobs.push_back(PngJob("UI/StickBase", 0.4f, StickBase));
+  jobs.push_back(PngJob("UI/StickKnob", 0.2f, StickKnob));
+  jobs.push_back(PngJob("UI/FireButton", 0.4f, FireButton));
+  jobs.push_back(PngJob("UI/Bar", 0.1f, Bar));
+  jobs.push_back(PngJob("UI/White", 0.01f, [] { return Image(4, 4, Rgba{1.0f, 1.0f, 1.0f, 1.0f}); }));
   for (Icon& icon : Icons()) {
     Shape shape = icon.shape;
-    jobs.push_back(UiJob(std::string("UI/") + icon.name, 0.1f, [shape] { return IconImage(shape); }));
+    jobs.push_back(PngJob(std::string("UI/") + icon.name, 0.1f, [shape] { return IconImage(shape); }));
   }
 }
 
