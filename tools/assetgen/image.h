@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-
-#include "tools/assetgen/assetgen.h"
 #include <vector>
 
 #include <glm/glm.hpp>
+
+#include "tools/assetgen/assetgen.h"
 
 namespace assetgen {
 
