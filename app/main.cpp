@@ -2,9 +2,13 @@
 // runs the game in a window or headless, and writes the run report.
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <filesystem>
 #include <string>
+
+#include <stdlib.h>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -12,6 +16,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
+#include "engine/input/replay.h"
 #include "engine/io/io.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
@@ -36,7 +41,33 @@ struct Options {
   std::string report;
   std::string level;
   std::string demo;
+  std::string record;
+  std::string replay;
 };
+
+// Bumped whenever a change makes old recordings play differently.
+constexpr const char* kReplayBuild = "tidewing-1";
+
+std::string ReadPrefsForReplay() {
+  std::optional<std::string> text = engine::ReadFile(engine::DataFolder::PathFor(engine::Preferences::kFileName));
+  if (!text) return "{}";
+  // One line: the header keeps one value per line.
+  nlohmann::json prefs = nlohmann::json::parse(*text, nullptr, false);
+  return prefs.is_object() ? prefs.dump() : "{}";
+}
+
+// A replay plays in a folder of its own, from the preferences it was recorded with, so that it neither reads
+// nor changes the player's progress.
+std::optional<std::filesystem::path> MakeReplayDataFolder(const engine::Replay& replay) {
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "tidewing-replay-XXXXXX").string();
+  if (ec || !mkdtemp(pattern.data())) return std::nullopt;
+  std::filesystem::path folder(pattern);
+  std::string prefs = replay.Header("prefs");
+  if (prefs.empty()) prefs = "{}";
+  if (!engine::WriteFileAtomically(folder / engine::Preferences::kFileName, prefs)) return std::nullopt;
+  return folder;
+}
 
 bool WriteReport(const Options& o, const app::FrameStats& stats) {
   nlohmann::json report;
@@ -86,7 +117,42 @@ int main(int argc, char** argv) {
   cli.add_option("--report", o.report, "Write a JSON report of the runs and frame times");
   cli.add_option("--level", o.level, "Start this level at once (e.g. Level1)");
   cli.add_option("--demo", o.demo, "Show an engine demo scene instead of the game (render)");
+  cli.add_option("--record", o.record, "Write the input of every frame to FILE, to replay the run");
+  cli.add_option("--replay", o.replay, "Play a recorded run back from FILE (its seed, level and preferences)")
+      ->excludes("--record");
   CLI11_PARSE(cli, argc, argv);
+
+  std::optional<engine::Replay> replay;
+  std::filesystem::path replayFolder;
+  if (!o.replay.empty()) {
+    std::string error;
+    replay = engine::Replay::Load(o.replay, &error);
+    if (replay && replay->Header("build") != kReplayBuild) {
+      error = "the replay " + o.replay + " was recorded by another version of the game (" +
+              replay->Header("build") + ", this is " + kReplayBuild + ")";
+      replay.reset();
+    }
+    unsigned long long seed = 0;
+    if (replay && std::sscanf(replay->Header("seed").c_str(), "%llu", &seed) != 1) {
+      error = "the replay " + o.replay + " is damaged (no seed)";
+      replay.reset();
+    }
+    if (!replay) {
+      std::fprintf(stderr, "tidewing: %s\n", error.c_str());
+      return 2;
+    }
+    o.seed = seed;
+    o.level = replay->Header("level");
+    o.autoplay = replay->Header("autoplay") == "1";
+    if (o.windowed.empty()) o.windowed = replay->Header("screen");
+    std::optional<std::filesystem::path> folder = MakeReplayDataFolder(*replay);
+    if (!folder) {
+      std::fprintf(stderr, "tidewing: no temporary folder for the replay could be made\n");
+      return 1;
+    }
+    replayFolder = *folder;
+    o.dataDir = replayFolder.string();
+  }
 
   if (!o.demo.empty()) {
     if (o.demo != "render") {
@@ -130,6 +196,8 @@ int main(int argc, char** argv) {
   engine::EngineOptions eo;
   eo.fixedFrameTime = o.fixedDt;
   eo.seed = o.seed;
+  // Recordings and replays need scenes to appear on the same frame every time.
+  eo.deterministicLoads = o.fixedDt || !o.record.empty() || replay.has_value();
   engine::Engine engine(eo);
   if (!o.headless && !engine::render::OpenWindow(window)) {
     std::fprintf(stderr, "tidewing: no window could be opened; run with --headless to play without one\n");
@@ -139,7 +207,33 @@ int main(int argc, char** argv) {
   engine.GetSubsystem<engine::ui::UISystem>();
   engine::AudioListener::SetMuted(o.mute);
   engine::ScreenCapture::SetFolder(engine::DataFolder::Path());
-  if (!tidewing::Launch(engine, {o.level, o.autoplay})) return 2;
+  std::unique_ptr<engine::InputRecorder> recorder;
+  std::unique_ptr<engine::InputReplayer> replayer;
+  if (!o.record.empty()) {
+    std::string error;
+    recorder = std::make_unique<engine::InputRecorder>();
+    const engine::InputState& input = engine.GetSubsystem<engine::InputSystem>().state();
+    std::map<std::string, std::string> header{
+        {"build", kReplayBuild},
+        {"seed", std::to_string(o.seed)},
+        {"level", o.level},
+        {"autoplay", o.autoplay ? "1" : "0"},
+        {"screen", std::to_string(input.screenWidth()) + "x" + std::to_string(input.screenHeight())},
+        {"prefs", ReadPrefsForReplay()}};
+    if (!recorder->Start(engine, o.record, header, &error)) {
+      std::fprintf(stderr, "tidewing: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  if (replay) {
+    replayer = std::make_unique<engine::InputReplayer>(std::move(*replay));
+    replayer->Install(engine);
+  }
+  tidewing::LaunchOptions launch;
+  launch.startLevel = o.level;
+  launch.autoplay = o.autoplay;
+  launch.replaying = replayer != nullptr;
+  if (!tidewing::Launch(engine, launch)) return 2;
 
   app::FrameStats stats;
   while (!engine.quitRequested()) {
@@ -154,6 +248,11 @@ int main(int argc, char** argv) {
     engine::ScreenCapture::CaptureScreenshot(std::filesystem::absolute(o.screenshot));
     engine.Frame();
   }
+  if (recorder && !recorder->Finish()) return 1;
   if (!o.report.empty() && !WriteReport(o, stats)) return 1;
+  if (!replayFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(replayFolder, ec);
+  }
   return 0;
 }

@@ -14,6 +14,8 @@ namespace tidewing {
 struct LaunchOptions {
   std::string startLevel;  // empty: the menu
   bool autoplay = false;
+  // A recorded run is being played back: the autopilot, if any, leaves the controls to the recording.
+  bool replaying = false;
 };
 
 struct RunRecord {

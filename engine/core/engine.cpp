@@ -32,6 +32,7 @@ float Time::unscaledDeltaTime() { return CLOCK ? static_cast<float>(CLOCK->unsca
 float Time::time() { return CLOCK ? static_cast<float>(CLOCK->time) : 0.0f; }
 double Time::timeAsDouble() { return CLOCK ? CLOCK->time : 0.0; }
 float Time::unscaledTime() { return CLOCK ? static_cast<float>(CLOCK->unscaledTime) : 0.0f; }
+double Time::unscaledTimeAsDouble() { return CLOCK ? CLOCK->unscaledTime : 0.0; }
 float Time::realtimeSinceStartup() { return CLOCK ? static_cast<float>(CLOCK->realtime) : 0.0f; }
 double Time::realtimeAsDouble() { return CLOCK ? CLOCK->realtime : 0.0; }
 float Time::timeScale() { return CLOCK ? static_cast<float>(CLOCK->timeScale) : 1.0f; }
@@ -267,6 +268,7 @@ void Engine::Frame() {
     raw = c.frameCount == 0 ? options_.frameTime : now - lastRealClock_;
     lastRealClock_ = now;
   }
+  if (frameTimeSource_) raw = frameTimeSource_(raw);
   c.realtime += raw;
   c.unscaledDeltaTime = std::min(raw, static_cast<double>(Time::kMaximumDeltaTime));
   c.deltaTime = c.unscaledDeltaTime * c.timeScale;
@@ -319,9 +321,9 @@ void Engine::FinishFrame() {
   // Scene switches: a plain load switches now; a background load once prepared (never in the frame it began).
   for (size_t i = 0; i < loads_.size();) {
     PendingLoad& load = *loads_[i];
-    bool ready = !load.operation ||
-                 (load.operation->prepared_.load() && load.operation->allowSceneActivation &&
-                  clock_.frameCount > load.requestFrame);
+    bool due = load.operation && load.operation->allowSceneActivation && clock_.frameCount > load.requestFrame;
+    if (due && options_.deterministicLoads && load.worker.joinable()) load.worker.join();
+    bool ready = !load.operation || (due && load.operation->prepared_.load());
     if (!ready) {
       ++i;
       continue;

@@ -28,6 +28,8 @@ class Time {
   static float time();
   static double timeAsDouble();
   static float unscaledTime();
+  // Unscaled game time in double precision: the timers of drivers and replays, which must not read the wall clock.
+  static double unscaledTimeAsDouble();
   // Real seconds since the engine started (with a fixed frame time: frames × frame time).
   static float realtimeSinceStartup();
   static double realtimeAsDouble();
@@ -124,6 +126,9 @@ struct EngineOptions {
   bool fixedFrameTime = true;
   double frameTime = 1.0 / 60.0;
   uint64_t seed = 1;
+  // When set, a background scene load activates at the end of the frame after it was asked for, waiting for its
+  // worker if need be, so the frame a scene appears on never depends on the worker's speed (replays, --fixed-dt).
+  bool deterministicLoads = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -149,6 +154,9 @@ class Engine {
   const EngineOptions& options() const { return options_; }
   // Hook run at the very end of each frame (frame-time statistics, soak checks).
   void SetFrameObserver(std::function<void()> observer) { frameObserver_ = std::move(observer); }
+  // Hook that decides each frame's raw length in seconds from the measured one (input recording sees it,
+  // a replay replaces it with the recorded one). Empty: the measured length.
+  void SetFrameTimeSource(std::function<double(double measured)> source) { frameTimeSource_ = std::move(source); }
 
   // Subsystems: one per type, created on first use, torn down after every object.
   template <class T>
@@ -259,6 +267,7 @@ class Engine {
   bool quit_ = false;
   bool inFrame_ = false;
   std::function<void()> frameObserver_;
+  std::function<double(double)> frameTimeSource_;
 
   std::vector<std::pair<std::type_index, std::unique_ptr<Subsystem>>> subsystems_;
   std::map<std::string, SceneDefinition, std::less<>> sceneDefs_;

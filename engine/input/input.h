@@ -215,6 +215,7 @@ class InputState {
   // True when the mouse's latest events were made up by the platform from a touch.
   bool mouseFromTouch() const { return mouseFromTouch_; }
   void MarkMouseFromTouch(bool fromTouch) { pendingMouseFromTouch_ = fromTouch; }
+  bool pendingMouseFromTouch() const { return pendingMouseFromTouch_; }
 
   // Touches, in the order the fingers went down.
   int touchCount() const { return static_cast<int>(touches_.size()); }
@@ -231,11 +232,8 @@ class InputState {
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
 
-  // Quick taps: a touch beginning within this time and distance of the end of a short tap counts up.
-  static constexpr double kMultiTapSeconds = 0.5;
-  static constexpr float kMultiTapPixels = 50.0f;
-
- private:
+  // One queued device event, as the back ends and injection make it. Recording taps every event at the start
+  // of the frame that applies it; a replay injects them back in the same order.
   enum class EventType : uint8_t {
     Key,
     MouseButton,
@@ -258,6 +256,15 @@ class InputState {
     Vector2 v{0.0f};
     bool hasPosition = false;
   };
+  // Called with each newly queued event as the frame that applies it begins (empty: none).
+  void SetEventTap(std::function<void(const Event&)> tap) { eventTap_ = std::move(tap); }
+  void InjectEvent(const Event& e) { queue_.push_back(e); }
+
+  // Quick taps: a touch beginning within this time and distance of the end of a short tap counts up.
+  static constexpr double kMultiTapSeconds = 0.5;
+  static constexpr float kMultiTapPixels = 50.0f;
+
+ private:
   struct LiveTouch {
     int64_t id;
     double beganAt;
@@ -273,6 +280,7 @@ class InputState {
   int FreeFingerId() const;
 
   std::vector<Event> queue_;
+  std::function<void(const Event&)> eventTap_;
   std::vector<Event> deferred_;
   std::vector<Event> scratch_;
 
@@ -374,6 +382,11 @@ class InputSystem final : public Subsystem {
 
   // Turns SDL polling off (tests that inject input while a window exists) or back on.
   void SetPollPlatform(bool poll) { pollPlatform_ = poll; }
+  // While set, the platform's device and focus events are dropped (a replay supplies them) and only quitting,
+  // closing and resizing the window still come through.
+  void SetPlatformInputIgnored(bool ignored) { platformInputIgnored_ = ignored; }
+  // Called with every window event as it is dispatched (recording).
+  void SetWindowEventTap(std::function<void(const WindowEvent&)> tap) { windowEventTap_ = std::move(tap); }
 
  private:
   friend class ControlsKit;
@@ -397,6 +410,8 @@ class InputSystem final : public Subsystem {
   std::vector<std::pair<int, std::function<void(const WindowEvent&)>>> windowListeners_;
   int nextListenerId_ = 1;
   bool pollPlatform_ = true;
+  bool platformInputIgnored_ = false;
+  std::function<void(const WindowEvent&)> windowEventTap_;
   bool defaultsInstalled_ = false;
   Backend* backend_ = nullptr;  // SDL state (engine/input/sdl_input.cpp)
 };

@@ -124,6 +124,9 @@ void InputState::BeginFrame(double now) {
   }
 
   // Events held back last frame go first, then the new ones, in arrival order.
+  if (eventTap_) {
+    for (const Event& e : queue_) eventTap_(e);
+  }
   scratch_.clear();
   scratch_.swap(deferred_);
   scratch_.insert(scratch_.end(), queue_.begin(), queue_.end());

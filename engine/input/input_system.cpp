@@ -30,6 +30,7 @@ void InputSystem::RemoveWindowListener(int id) {
 }
 
 void InputSystem::DispatchWindowEvent(const WindowEvent& e) {
+  if (windowEventTap_) windowEventTap_(e);
   if (e.type == WindowEvent::Type::Resized) state_.SetScreenSize(e.width, e.height);
   if (e.type == WindowEvent::Type::FocusLost) state_.ReleaseAll();
   // Copy: a listener may remove itself.

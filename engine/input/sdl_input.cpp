@@ -237,6 +237,7 @@ void InputSystem::PollPlatform() {
 
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (platformInputIgnored_ && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT) continue;
     switch (e.type) {
       case SDL_QUIT:
         Engine::Current().Quit();
@@ -253,15 +254,19 @@ void InputSystem::PollPlatform() {
             break;
           }
           case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (platformInputIgnored_) continue;
             we.type = WindowEvent::Type::FocusGained;
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (platformInputIgnored_) continue;
             we.type = WindowEvent::Type::FocusLost;
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
+            if (platformInputIgnored_) continue;
             we.type = WindowEvent::Type::Minimized;
             break;
           case SDL_WINDOWEVENT_RESTORED:
+            if (platformInputIgnored_) continue;
             we.type = WindowEvent::Type::Restored;
             break;
           case SDL_WINDOWEVENT_CLOSE:

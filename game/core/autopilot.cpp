@@ -52,10 +52,11 @@ void Autopilot::Awake() {
   candidates_.reserve(16);
   for (const LevelLayout& l : LoadAllLevelLayouts()) levels_.push_back({l.sceneName, l.number, l.price});
   rng_.seed(static_cast<uint32_t>(engine::Engine::Current().options().seed * 2654435761u + 17u));
-  engine::Input::state().InjectGamepadConnected(true);
+  if (drivesControls) engine::Input::state().InjectGamepadConnected(true);
 }
 
 void Autopilot::OnDestroy() {
+  if (!drivesControls) return;
   // Let go of the pad so that nothing stays held after the autopilot is gone.
   if (auto* input = engine::Engine::Current().FindSubsystem<engine::InputSystem>()) {
     input->state().InjectGamepadAxis(engine::GamepadAxis::LeftX, 0.0f);
@@ -66,6 +67,7 @@ void Autopilot::OnDestroy() {
 void Autopilot::Press(float stick, bool fire) {
   stick_ = stick;
   fire_ = fire;
+  if (!drivesControls) return;
   // The pad reads zero inside its dead zone and rescales the rest; this is the raw deflection that reads
   // as `stick`.
   float dead = engine::ControlsKit::kGamepadDeadZone;
@@ -98,7 +100,7 @@ void Autopilot::Update() {
 void Autopilot::UpdateMenu() {
   Press(0.0f, false);
   MenuGUIManager* menu = MenuGUIManager::instance();
-  double now = Time::realtimeAsDouble();
+  double now = Time::unscaledTimeAsDouble();
   if (menuSince_ < 0.0) menuSince_ = now;
   // A level already loading (started from the command line, or by us) is waited for.
   if (startRequested_ || Shown(menu->popupLoading) || now - menuSince_ < menuSeconds) return;
@@ -127,7 +129,7 @@ void Autopilot::UpdateLevel() {
     hud->PauseGame();  // resumes
     return;
   }
-  double now = Time::realtimeAsDouble();
+  double now = Time::unscaledTimeAsDouble();
   if (gm->CurrentGameState() == GameState::GameOver) {
     Press(0.0f, false);
     if (actedOnSummary_) return;  // the restart or the menu is on its way
@@ -292,9 +294,12 @@ void Autopilot::Fly(PlaneController& plane) {
   Press(math::Clamp(turn * stickPerDegree, -1.0f, 1.0f), fire);
 }
 
-void InstallAutopilot() {
+void InstallAutopilot(bool drivesControls) {
+  engine::Engine& engine = engine::Engine::Current();
+  engine.BeginConstruction();  // Awake sees the field
   engine::GameObject& go = engine::GameObject::Create("_Autopilot");
-  go.AddComponent<Autopilot>();
+  go.AddComponent<Autopilot>().drivesControls = drivesControls;
+  engine.EndConstruction();
 }
 
 }  // namespace tidewing

@@ -30,6 +30,9 @@ class Autopilot : public engine::Component {
   float summarySeconds = 2.5f;    // real seconds spent looking at a run's summary
   float menuSeconds = 1.5f;       // real seconds in the menu before a level is started
   int runsBetweenMenuVisits = 3;  // every so many runs it goes back to the menu instead of restarting
+  // Off while a recording is replayed: the recorded pad input flies the plane, the autopilot still decides
+  // (and so checks) everything else the same way.
+  bool drivesControls = true;
 
   // What it decided last frame (tests, debugging).
   float stick() const { return stick_; }
@@ -95,6 +98,6 @@ class Autopilot : public engine::Component {
 };
 
 // Creates the persistent object that carries the autopilot (call once, after Launch).
-void InstallAutopilot();
+void InstallAutopilot(bool drivesControls = true);
 
 }  // namespace tidewing

@@ -73,7 +73,7 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options) {
     return false;
   }
   engine.LoadScene("Menu");
-  if (options.autoplay) InstallAutopilot();
+  if (options.autoplay) InstallAutopilot(/*drivesControls=*/!options.replaying);
   if (!options.startLevel.empty()) {
     engine::GameObject& starter = engine::GameObject::Create("LevelStarter");
     starter.AddComponent<LevelStarter>().level = options.startLevel;
