@@ -19,6 +19,12 @@ class Random {
   static Vector3 insideUnitSphere();
   static Vector3 onUnitSphere();
   static Vector2 insideUnitCircle();
+  // One element of `items` at random (one Range(0, size) draw), or null when there is none.
+  template <class Container>
+  static auto Pick(Container& items) -> decltype(&items[0]) {
+    if (items.empty()) return nullptr;
+    return &items[static_cast<size_t>(Range(0, static_cast<int>(items.size())))];
+  }
 };
 
 }  // namespace engine

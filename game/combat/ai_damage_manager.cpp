@@ -21,7 +21,7 @@ AIDamageManager::AIDamageManager() {
 void AIDamageManager::Awake() {
   if (!bodyRender) bodyRender = GetComponentInChildren<engine::MeshRenderer>();
   // An enemy placed without the spawner's restart still flashes back to its own material.
-  if (engine::Renderer* body = bodyRender.get()) normalMat_ = body->sharedMaterial();
+  if (engine::Renderer* body = bodyRender.get()) hitFeedback_.normalMat = body->sharedMaterial();
 }
 
 void AIDamageManager::OnSpawned() {
@@ -39,27 +39,22 @@ void AIDamageManager::RestartDamageManager() {
   aiController_ = GetComponent<PlaneAIController>();
   engine::Renderer* body = bodyRender.get();
   if (!firstInit_) {
-    if (body) normalMat_ = body->sharedMaterial();
+    if (body) hitFeedback_.normalMat = body->sharedMaterial();
     firstInit_ = true;
-  } else if (body && normalMat_) {
-    body->SetSharedMaterial(normalMat_);
+  } else if (body && hitFeedback_.normalMat) {
+    body->SetSharedMaterial(hitFeedback_.normalMat);
   }
   // A flash cut short by the last despawn would otherwise block every later one.
-  onHitting_ = false;
+  hitFeedback_.Reset();
   dead_ = false;
 }
 
 void AIDamageManager::ApplyDamage(DamageInit dm) {
   if (hp <= 0 || dead_) return;
-  if (!hitSound.empty()) {
-    int pick = engine::Random::Range(0, static_cast<int>(hitSound.size()));
-    engine::AudioSource::PlayClipAtPoint(hitSound[static_cast<size_t>(pick)], transform().position());
-  }
+  HitFeedback::PlayHitSound(hitSound, transform().position());
   hp -= dm.damage;
-  if (auto* fire = onFireParticle.get(); fire && hp < static_cast<int>(static_cast<float>(hpMax_) * 0.5f)) {
-    fire->Play();
-  }
-  if (!onHitting_) StartRoutine(GetHit());
+  HitFeedback::BurnBelowHalf(onFireParticle.get(), hp, hpMax_);
+  hitFeedback_.Flash(*this, bodyRender, getHitMat, getHitTime);
   if (hp > 0) return;
 
   // Only the player's own shots count as kills; missiles carry no owner.
@@ -72,14 +67,6 @@ void AIDamageManager::ApplyDamage(DamageInit dm) {
     }
   }
   Dead(true);
-}
-
-engine::Routine AIDamageManager::GetHit() {
-  onHitting_ = true;
-  if (engine::Renderer* body = bodyRender.get(); body && getHitMat) body->SetSharedMaterial(getHitMat);
-  co_await engine::WaitForSeconds(getHitTime);
-  if (engine::Renderer* body = bodyRender.get(); body && normalMat_) body->SetSharedMaterial(normalMat_);
-  onHitting_ = false;
 }
 
 void AIDamageManager::Dead(bool isImmediate) {

@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "engine/core/core.h"
+// Also declares the engine types of the hit points' fields (clips, materials, particles, renderers).
+#include "game/combat/hit_feedback.h"
 #include "game/weapons/damage_init.h"
-
-namespace engine {
-class AudioClip;
-class Material;
-class ParticleSystem;
-class Renderer;
-}  // namespace engine
 
 namespace tidewing {
 
@@ -45,23 +40,21 @@ class AIDamageManager : public engine::Component {
   void ShowEffect();
 
   int hpMax() const { return hpMax_; }
-  bool onHitting() const { return onHitting_; }
+  bool onHitting() const { return hitFeedback_.showing(); }
   bool isDead() const { return dead_; }
   PlaneAIController* aiController() const { return aiController_.get(); }
-  const std::shared_ptr<engine::Material>& normalMat() const { return normalMat_; }
+  const std::shared_ptr<engine::Material>& normalMat() const { return hitFeedback_.normalMat; }
 
   void Awake() override;
   void OnSpawned() override;
 
  private:
-  engine::Routine GetHit();
   engine::Routine WaitForDeadEffect();
 
   int hpMax_ = 100;
   engine::Ref<PlaneAIController> aiController_;
-  bool onHitting_ = false;
   bool firstInit_ = false;
-  std::shared_ptr<engine::Material> normalMat_;
+  HitFeedback hitFeedback_;
   bool dead_ = false;
   bool spawnedByPool_ = false;
 };

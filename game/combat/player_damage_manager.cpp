@@ -18,37 +18,22 @@ void PlayerDamageManager::Awake() {
   if (auto* fire = onFireParticle.get()) fire->Stop();
   planeController = GetComponent<PlaneController>();
   if (!bodyRender) bodyRender = GetComponentInChildren<engine::MeshRenderer>();
-  if (auto* body = bodyRender.get()) normalMat_ = body->sharedMaterial();
+  if (auto* body = bodyRender.get()) hitFeedback_.normalMat = body->sharedMaterial();
 }
 
 void PlayerDamageManager::ApplyDamage(DamageInit dm) {
   if (hp <= 0 || dead_) return;
-  if (!hitSound.empty()) {
-    int pick = engine::Random::Range(0, static_cast<int>(hitSound.size()));
-    engine::AudioSource::PlayClipAtPoint(hitSound[static_cast<size_t>(pick)], transform().position());
-  }
+  HitFeedback::PlayHitSound(hitSound, transform().position());
   hp -= dm.damage;
   if (GameManager* gm = GameManager::instance.get()) gm->ShakeCamera();
   if (InGameGUIManager* hud = InGameGUIManager::instance()) hud->UpdateHealthBarUI(hp);
-  if (auto* fire = onFireParticle.get(); fire && hp < static_cast<int>(static_cast<float>(hpMax_) * 0.5f)) {
-    fire->Play();
-  }
-  if (!onHitting_) StartRoutine(GetHit());
+  HitFeedback::BurnBelowHalf(onFireParticle.get(), hp, hpMax_);
+  PlaneController* plane = planeController.get();
+  hitFeedback_.Flash(*this, bodyRender, plane ? plane->getHitMat : nullptr, getHitTime);
   if (hp <= 0) {
     gameObject().SendMessage(DamageMessages::kOnDead, dm.owner);
     Dead();
   }
-}
-
-engine::Routine PlayerDamageManager::GetHit() {
-  onHitting_ = true;
-  PlaneController* plane = planeController.get();
-  if (engine::Renderer* body = bodyRender.get(); body && plane && plane->getHitMat) {
-    body->SetSharedMaterial(plane->getHitMat);
-  }
-  co_await engine::WaitForSeconds(getHitTime);
-  if (engine::Renderer* body = bodyRender.get(); body && normalMat_) body->SetSharedMaterial(normalMat_);
-  onHitting_ = false;
 }
 
 void PlayerDamageManager::Dead() {

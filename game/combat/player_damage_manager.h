@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "engine/core/core.h"
+// Also declares the engine types of the hit points' fields (clips, materials, particles, renderers).
+#include "game/combat/hit_feedback.h"
 #include "game/weapons/damage_init.h"
-
-namespace engine {
-class AudioClip;
-class Material;
-class ParticleSystem;
-class Renderer;
-}  // namespace engine
 
 namespace tidewing {
 
@@ -40,18 +35,15 @@ class PlayerDamageManager : public engine::Component {
   void Dead();
 
   int hpMax() const { return hpMax_; }
-  bool onHitting() const { return onHitting_; }
+  bool onHitting() const { return hitFeedback_.showing(); }
   bool isDead() const { return dead_; }
-  const std::shared_ptr<engine::Material>& normalMat() const { return normalMat_; }
+  const std::shared_ptr<engine::Material>& normalMat() const { return hitFeedback_.normalMat; }
 
   void Awake() override;
 
  private:
-  engine::Routine GetHit();
-
   int hpMax_ = 100;
-  bool onHitting_ = false;
-  std::shared_ptr<engine::Material> normalMat_;
+  HitFeedback hitFeedback_;
   bool dead_ = false;
 };
 

@@ -12,9 +12,8 @@ void SafePointChooser::OnSpawned() {
   ai->safePoint = nullptr;
   GameManager* gm = GameManager::instance.get();
   LevelData* level = gm ? gm->currentLevelData.get() : nullptr;
-  if (!level || level->safePoints.empty()) return;
-  int count = static_cast<int>(level->safePoints.size());
-  ai->safePoint = level->safePoints[static_cast<size_t>(engine::Random::Range(0, count))];
+  if (!level) return;
+  if (const auto* point = engine::Random::Pick(level->safePoints)) ai->safePoint = *point;
 }
 
 }  // namespace tidewing

@@ -125,8 +125,7 @@ void WeaponSystem::Shoot() {
   }
 
   if (!soundGun.empty() && audioSource && audioSource->isActiveAndEnabled()) {
-    int pick = engine::Random::Range(0, static_cast<int>(soundGun.size()));
-    audioSource->PlayOneShot(soundGun[static_cast<size_t>(pick)]);
+    audioSource->PlayOneShot(*engine::Random::Pick(soundGun));
   }
   nextFireTime_ += fireRate;
 }
