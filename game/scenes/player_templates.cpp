@@ -14,6 +14,8 @@
 #include "game/core/static_config.h"
 #include "game/fx/camera_mode_switch.h"
 #include "game/fx/cameras.h"
+#include "game/scenes/flight_tuning.h"
+#include "game/scenes/template_builders.h"
 #include "game/scenes/templates.h"
 #include "game/weapons/weapon_system.h"
 
@@ -24,70 +26,32 @@ using engine::GameObject;
 using engine::Vector2;
 using engine::Vector3;
 
+namespace flight = tuning::flight;
+
 namespace {
 
-// Flight tuning. The level camera shows about 20 x 12 units around the plane, the enemies fly at 30 (50 when
-// far), so the plane is about as fast as they are and turns much tighter: at full stick it turns 120 degrees a
-// second, a circle of about 11 units that stays on screen, and it banks to about 57 degrees.
-constexpr float kSpeed = 24.0f;
-constexpr float kRotSpeed = 120.0f;
-constexpr float kMaxUpangle = 30.0f;
-// The gauge: 5 s of boost from empty overheats it (it fills by 1/s and drains by energyMax / 5 = 0.5/s), a
-// manoeuvre costs 1.5, two in quick succession overheat it; overheated, it takes 5 s to drain.
-constexpr float kEnergyMax = 2.5f;
-// After a manoeuvre the braking fades within about 0.4 s, the nose comes down within about 0.5 s, and the plane
-// sinks back to its flight level at up to 20 units a second: a pop-up of about 13 units and 1.2 s in all.
-constexpr float kDownSpeedRecovery = 10.0f;
-constexpr float kBodyPitchRecovery = 6.0f;
-constexpr float kFlightLevelReturn = 3.0f;
-// The model's resting pitch on `planeBody`; the mesh sits on a child turned back by as much, so it looks level.
-constexpr float kBodyRestPitch = 90.0f;
-
-int LayerOf(const char* name) {
-  int layer = engine::Layers::NameToLayer(name);
-  return layer < 0 ? 0 : layer;
-}
-
-GameObject& Child(GameObject& parent, const char* name, const Vector3& localPosition) {
-  GameObject& o = GameObject::Create(name);
-  o.transform().SetParent(&parent.transform(), false);
-  o.transform().SetLocalPosition(localPosition);
-  o.layer = parent.layer;
-  o.tag = parent.tag;
-  return o;
-}
-
 GameObject& BuildPlayerPlane() {
-  engine::render::RegisterResourceLoaders();
-  GameObject& root = GameObject::Create("PlayerPlane");
-  root.tag = StaticConfig::PLAYER_TAG;
-  root.layer = LayerOf(StaticConfig::PLAYER_LAYER);
-
   // Moved only through its velocity; the controller turns it.
-  auto& body = root.AddComponent<engine::Rigidbody>();
-  body.useGravity = false;
-  body.freezeRotation = true;
-  body.drag = 0.0f;
+  GameObject& root = FighterRoot("PlayerPlane", StaticConfig::PLAYER_TAG, StaticConfig::PLAYER_LAYER);
   auto& volume = root.AddComponent<engine::BoxCollider>();
   volume.isTrigger = true;
   volume.size = Vector3(2.4f, 0.6f, 2.6f);  // inside the model's 3.2 x 3.0: near misses stay misses
 
   SetUpPlayerDamage(root.AddComponent<PlayerDamageManager>());
   auto& gun = root.AddComponent<WeaponSystem>();
-  SetUpPlayerGun(gun, Child(root, "GunLeft", Vector3(-0.45f, 0.0f, 1.3f)).transform(),
-                 Child(root, "GunRight", Vector3(0.45f, 0.0f, 1.3f)).transform());
+  SetUpPlayerGun(gun, PlanePart(root, "GunLeft", Vector3(-0.45f, 0.0f, 1.3f)).transform(),
+                 PlanePart(root, "GunRight", Vector3(0.45f, 0.0f, 1.3f)).transform());
 
   // What the enemies pursue and evade: its velocity is measured from the plane's movement.
   auto& vehicle = root.AddComponent<engine::Vehicle>();
   vehicle.radius = 1.5f;
-  vehicle.maxSpeed = kSpeed * 2.0f + 15.0f;
+  vehicle.maxSpeed = flight::kSpeed * 2.0f + 15.0f;
   vehicle.maxForce = 60.0f;
 
-  GameObject& planeBody = Child(root, "PlaneBody", Vector3(0.0f));
-  planeBody.transform().SetLocalEulerAngles(Vector3(kBodyRestPitch, 0.0f, 0.0f));
-  GameObject& model = Child(planeBody, "Model", Vector3(0.0f));
-  model.transform().SetLocalEulerAngles(Vector3(-kBodyRestPitch, 0.0f, 0.0f));
-  model.AddComponent<engine::MeshFilter>().SetSharedMesh(engine::Resources::Load<engine::Mesh>("Models/Fighter"));
+  GameObject& planeBody = PlanePart(root, "PlaneBody", Vector3(0.0f));
+  planeBody.transform().SetLocalEulerAngles(Vector3(flight::kBodyRestPitch, 0.0f, 0.0f));
+  GameObject& model = PlanePart(planeBody, "Model", Vector3(0.0f));
+  model.transform().SetLocalEulerAngles(Vector3(-flight::kBodyRestPitch, 0.0f, 0.0f));
   auto normalMat = engine::Material::Create("Lit");
   normalMat->name = "PlaneNormal";
   normalMat->SetMainTexture(engine::Resources::Load<engine::Texture>(std::string("PlaneTextures/") +
@@ -95,21 +59,21 @@ GameObject& BuildPlayerPlane() {
   auto getHitMat = engine::Material::Copy(*normalMat);
   getHitMat->name = "PlaneGetHit";
   getHitMat->SetColor(Color(1.8f, 0.75f, 0.65f, 1.0f));  // a hot flash over the same skin
-  model.AddComponent<engine::MeshRenderer>().SetSharedMaterial(normalMat);
+  FighterModel(model, normalMat);
 
   auto& plane = root.AddComponent<PlaneController>();
   plane.planeBody = &planeBody;
-  plane.speed = kSpeed;
-  plane.rotSpeed = kRotSpeed;
-  plane.maxUpangle = kMaxUpangle;
-  plane.energyMax = kEnergyMax;
+  plane.speed = flight::kSpeed;
+  plane.rotSpeed = flight::kRotSpeed;
+  plane.maxUpangle = flight::kMaxUpangle;
+  plane.energyMax = flight::kEnergyMax;
   plane.energy = 0.0f;
   plane.weaponSystem = &gun;
   plane.normalMat = normalMat;
   plane.getHitMat = getHitMat;
-  plane.downSpeedRecovery = kDownSpeedRecovery;
-  plane.bodyPitchRecovery = kBodyPitchRecovery;
-  plane.flightLevelReturn = kFlightLevelReturn;
+  plane.downSpeedRecovery = flight::kDownSpeedRecovery;
+  plane.bodyPitchRecovery = flight::kBodyPitchRecovery;
+  plane.flightLevelReturn = flight::kFlightLevelReturn;
   return root;
 }
 

@@ -1,10 +1,6 @@
 // The weapons' templates: the player's and the enemies' bullets, the homing missile, and the effects (impact,
 // explosion, muzzle flash, fire), all handed out by the object pool; and the set-up of the planes' guns and
 // hit points on the templates that carry them.
-#include <map>
-#include <memory>
-#include <string>
-
 #include "engine/audio/audio.h"
 #include "engine/io/resources.h"
 #include "engine/kit/kit.h"
@@ -13,6 +9,8 @@
 #include "game/combat/ai_damage_manager.h"
 #include "game/combat/player_damage_manager.h"
 #include "game/core/static_config.h"
+#include "game/scenes/gun_tuning.h"
+#include "game/scenes/template_builders.h"
 #include "game/scenes/templates.h"
 #include "game/weapons/despawn_timed.h"
 #include "game/weapons/homing_missile.h"
@@ -28,136 +26,9 @@ using engine::GameObject;
 using engine::ParticleSystem;
 using engine::Vector3;
 
+namespace guns = tuning::guns;
+
 namespace {
-
-// Tuning. The player's gun fires a volley every 0.1 s (the rate rule keeps volleys more than 2 x fireRate
-// apart), alternating between the wing guns: 40 rounds last 4 s of held fire, then 1.2 s of reload. Five hits
-// of 20 bring an enemy down, so a half-second burst on target is a kill.
-constexpr float kPlayerFireRate = 0.045f;
-constexpr float kPlayerSpread = 1.2f;
-constexpr int kPlayerAmmo = 40;
-constexpr float kPlayerReload = 1.2f;
-constexpr int kPlayerBulletDamage = 20;
-// The bullet outruns every plane (24 to 50 units a second) and reaches 45 units, a little past the edge of
-// the level camera's view.
-constexpr float kPlayerBulletSpeed = 75.0f;
-constexpr float kPlayerBulletLife = 0.6f;
-
-// Enemies fire four volleys a second in bursts of eight, then take 2 s to reload; 5 damage a hit, so the
-// player survives twenty hits and a single enemy on its tail takes about eight seconds to bring it down.
-constexpr float kEnemyFireRate = 0.12f;
-constexpr float kEnemySpread = 2.5f;
-constexpr int kEnemyAmmo = 8;
-constexpr float kEnemyReload = 2.0f;
-constexpr int kEnemyBulletDamage = 5;
-// Reaches 54 units: just past the enemy's 50-unit firing ray.
-constexpr float kEnemyBulletSpeed = 60.0f;
-constexpr float kEnemyBulletLife = 0.9f;
-
-// Bullets fly level with the planes; the hit sphere is generous in height, where a top-down view shows
-// nothing.
-constexpr float kBulletRadius = 0.5f;
-
-std::shared_ptr<engine::Material> ParticleMaterial(const char* shader, const char* texture,
-                                                   const Color& tint) {
-  static std::map<std::string, std::weak_ptr<engine::Material>> cache;
-  std::string key = std::string(shader) + "|" + texture + "|" + std::to_string(tint.r) + "," +
-                    std::to_string(tint.g) + "," + std::to_string(tint.b) + "," + std::to_string(tint.a);
-  if (auto m = cache[key].lock()) return m;
-  auto m = engine::Material::Create(shader);
-  m->name = texture;
-  m->SetMainTexture(engine::Resources::Load<engine::Texture>(texture));
-  m->SetColor("_TintColor", tint);
-  cache[key] = m;
-  return m;
-}
-
-std::shared_ptr<engine::Material> Additive(const char* texture,
-                                           const Color& tint = Color(0.5f, 0.5f, 0.5f, 0.5f)) {
-  return ParticleMaterial("Particles/Additive", texture, tint);
-}
-std::shared_ptr<engine::Material> AlphaBlended(const char* texture,
-                                               const Color& tint = Color(0.5f, 0.5f, 0.5f, 0.5f)) {
-  return ParticleMaterial("Particles/Alpha Blended", texture, tint);
-}
-
-std::shared_ptr<engine::AudioClip> Clip(const char* path) {
-  return engine::Resources::Load<engine::AudioClip>(path);
-}
-
-GameObject& Child(GameObject& parent, const char* name, const Vector3& localPosition = Vector3(0.0f)) {
-  GameObject& o = GameObject::Create(name);
-  o.transform().SetParent(&parent.transform(), false);
-  o.transform().SetLocalPosition(localPosition);
-  o.layer = parent.layer;
-  return o;
-}
-
-// The root of a template. The loaders come first: the pool may build a template before anything else loaded.
-GameObject& Root(const char* name, const char* tag) {
-  engine::render::RegisterResourceLoaders();
-  GameObject& root = GameObject::Create(name);
-  root.tag = tag;
-  return root;
-}
-
-// A one-shot burst: `count` particles at the start of a cycle that does not loop.
-ParticleSystem& Burst(GameObject& go, int count, float duration) {
-  auto& ps = go.AddComponent<ParticleSystem>();
-  ps.loop = false;
-  ps.playOnAwake = true;  // every spawn from the pool plays it again
-  ps.duration = duration;
-  ps.emissionRate = 0.0f;
-  ps.bursts = {{0.0f, count}};
-  ps.maxParticles = count;
-  ps.simulationSpace = engine::ParticleSpace::World;
-  return ps;
-}
-
-// A steady stream from a cone, `rate` particles a second, that stays where it was emitted: exhaust smoke,
-// flames and their smoke.
-ParticleSystem& Plume(GameObject& go, float rate, int maxParticles, float radius, float angle) {
-  auto& ps = go.AddComponent<ParticleSystem>();
-  ps.loop = true;
-  ps.playOnAwake = true;
-  ps.emissionRate = rate;
-  ps.maxParticles = maxParticles;
-  ps.shape = engine::ParticleShape::Cone;
-  ps.shapeRadius = radius;
-  ps.shapeAngle = angle;
-  ps.startRotation = FloatRange(0.0f, 360.0f);
-  ps.simulationSpace = engine::ParticleSpace::World;
-  return ps;
-}
-
-// Sparks flying out of a point, stretched along their flight.
-ParticleSystem& Sparks(GameObject& go, int count, FloatRange speed, FloatRange size, float gravity) {
-  auto& ps = Burst(go, count, 1.0f);
-  ps.shape = engine::ParticleShape::Point;
-  ps.startLifetime = FloatRange(0.25f, 0.6f);
-  ps.startSpeed = speed;
-  ps.startSize = size;
-  ps.gravityModifier = gravity;
-  ps.drag = 1.0f;
-  ps.lengthScale = 0.07f;
-  ps.colorOverLifetime = engine::Gradient(Color(1.0f, 0.95f, 0.75f, 1.0f), Color(1.0f, 0.45f, 0.1f, 0.0f));
-  ps.material = Additive("Textures/Spark");
-  return ps;
-}
-
-// A single bright flash that grows and fades in a blink.
-ParticleSystem& Flash(GameObject& go, const char* texture, float size, float life, const Color& tint) {
-  auto& ps = Burst(go, 1, life);
-  ps.shape = engine::ParticleShape::Point;
-  ps.startSpeed = 0.0f;
-  ps.startLifetime = life;
-  ps.startSize = size;
-  ps.startRotation = FloatRange(0.0f, 360.0f);
-  ps.sizeOverLifetime = engine::Curve(0.6f, 1.2f);
-  ps.colorOverLifetime = engine::Gradient(Color(1.0f, 1.0f, 1.0f, 1.0f), Color(1.0f, 0.7f, 0.4f, 0.0f));
-  ps.material = Additive(texture, tint);
-  return ps;
-}
 
 // The glowing streak of a bullet: a flat quad along its flight, lying face up so that the level camera, which
 // looks down at it, sees its whole length.
@@ -186,14 +57,14 @@ void Tracer(GameObject& bullet, const Color& tint, float width, float length) {
 }
 
 GameObject& Bullet(const char* name, int damage, float speed, float life, const Color& tint) {
-  GameObject& root = Root(name, StaticConfig::BULLET_TAG);
+  GameObject& root = TemplateRoot(name, StaticConfig::BULLET_TAG);
   // Moved by the velocity the bullet sets on it each physics step; contacts never push it.
   auto& body = root.AddComponent<engine::Rigidbody>();
   body.isKinematic = true;
   body.useGravity = false;
   auto& sphere = root.AddComponent<engine::SphereCollider>();
   sphere.isTrigger = true;
-  sphere.radius = kBulletRadius;
+  sphere.radius = guns::kBulletRadius;
   auto& flight = root.AddComponent<MovingBullet>();
   flight.speed = speed;
   flight.speedMax = speed;
@@ -207,19 +78,19 @@ GameObject& Bullet(const char* name, int damage, float speed, float life, const 
 }
 
 GameObject& BuildPlayerBullet() {
-  return Bullet(WeaponTemplateNames::kPlayerBullet, kPlayerBulletDamage, kPlayerBulletSpeed,
-                kPlayerBulletLife, Color(0.95f, 0.8f, 0.35f, 0.75f));  // warm yellow-white
+  return Bullet(WeaponTemplateNames::kPlayerBullet, guns::kPlayerBulletDamage, guns::kPlayerBulletSpeed,
+                guns::kPlayerBulletLife, Color(0.95f, 0.8f, 0.35f, 0.75f));  // warm yellow-white
 }
 
 GameObject& BuildEnemyBullet() {
-  return Bullet(WeaponTemplateNames::kEnemyBullet, kEnemyBulletDamage, kEnemyBulletSpeed, kEnemyBulletLife,
+  return Bullet(WeaponTemplateNames::kEnemyBullet, guns::kEnemyBulletDamage, guns::kEnemyBulletSpeed, guns::kEnemyBulletLife,
                 Color(1.0f, 0.25f, 0.15f, 0.75f));  // hot red: the shots to dodge
 }
 
 // A seeking missile that hunts the player (gun turrets fire it): slow enough to be outflown, lethal on
 // contact.
 GameObject& BuildHomingMissile() {
-  GameObject& root = Root(WeaponTemplateNames::kHomingMissile, StaticConfig::BULLET_TAG);
+  GameObject& root = TemplateRoot(WeaponTemplateNames::kHomingMissile, StaticConfig::BULLET_TAG);
   auto& body = root.AddComponent<engine::Rigidbody>();
   body.useGravity = false;
   body.freezeRotation = true;
@@ -263,7 +134,7 @@ GameObject& BuildHomingMissile() {
 
 // Where a bullet strikes: a spark spray and a small flash.
 GameObject& BuildImpact() {
-  GameObject& root = Root(WeaponTemplateNames::kImpact, "Particle");
+  GameObject& root = TemplateRoot(WeaponTemplateNames::kImpact, "Particle");
   Flash(root, "Textures/MuzzleFlash", 1.6f, 0.09f, Color(0.6f, 0.5f, 0.4f, 0.5f));
   Sparks(Child(root, "Sparks"), 12, FloatRange(5.0f, 12.0f), FloatRange(0.12f, 0.22f), 0.6f);
   root.AddComponent<DespawnTimed>().lifeTime = 0.7f;
@@ -272,7 +143,7 @@ GameObject& BuildImpact() {
 
 // A plane going up: a white flash, a rolling fireball, flying sparks and a slow smoke cloud, with a boom.
 GameObject& BuildExplosion() {
-  GameObject& root = Root(WeaponTemplateNames::kExplosion, "Particle");
+  GameObject& root = TemplateRoot(WeaponTemplateNames::kExplosion, "Particle");
 
   Flash(Child(root, "Flash"), "Textures/MuzzleFlash", 9.0f, 0.16f, Color(0.6f, 0.55f, 0.5f, 0.5f));
 
@@ -320,7 +191,7 @@ GameObject& BuildExplosion() {
 
 // A flash at a gun's mouth, for weapons without their own flash emitters.
 GameObject& BuildMuzzleFlash() {
-  GameObject& root = Root(WeaponTemplateNames::kMuzzleFlash, "Particle");
+  GameObject& root = TemplateRoot(WeaponTemplateNames::kMuzzleFlash, "Particle");
   Flash(root, "Textures/MuzzleFlash", 1.4f, 0.07f, Color(0.6f, 0.5f, 0.35f, 0.5f));
   root.AddComponent<DespawnTimed>().lifeTime = 0.3f;
   return root;
@@ -328,32 +199,13 @@ GameObject& BuildMuzzleFlash() {
 
 // A patch of flames and smoke that burns a few seconds (wrecks, hits on the ground).
 GameObject& BuildFire() {
-  GameObject& root = Root(WeaponTemplateNames::kFire, "Particle");
+  GameObject& root = TemplateRoot(WeaponTemplateNames::kFire, "Particle");
   ParticleSystem& flames = AddFireEmitter(root, Vector3(0.0f));
   flames.playOnAwake = true;
   flames.duration = 3.0f;
   flames.loop = false;
   root.AddComponent<DespawnTimed>().lifeTime = 4.0f;
   return root;
-}
-
-// The flash emitter at a gun's mouth: one flash per Emit(1) of the launcher.
-ParticleSystem& MuzzleEmitter(engine::Transform& muzzle, float size, const Color& tint) {
-  GameObject& go = Child(muzzle.gameObject(), "MuzzleFlash");
-  auto& ps = go.AddComponent<ParticleSystem>();
-  ps.playOnAwake = false;
-  ps.loop = false;
-  ps.emissionRate = 0.0f;
-  ps.maxParticles = 4;
-  ps.shape = engine::ParticleShape::Point;
-  ps.startSpeed = 0.0f;
-  ps.startLifetime = 0.06f;
-  ps.startSize = size;
-  ps.startRotation = FloatRange(0.0f, 360.0f);
-  ps.simulationSpace = engine::ParticleSpace::Local;  // rides with the plane
-  ps.sizeOverLifetime = engine::Curve(1.0f, 0.5f);
-  ps.material = Additive("Textures/MuzzleFlash", tint);
-  return ps;
 }
 
 // The player's and the enemies' hit points sound and look alike: the same hits, explosion and fire.
@@ -414,12 +266,12 @@ void SetUpPlayerGun(WeaponSystem& gun, engine::Transform& muzzleLeft, engine::Tr
   gun.missile = WeaponTemplateNames::kPlayerBullet;
   gun.targetTag = {StaticConfig::ENEMY_TAG};
   gun.shootingPos = {&muzzleLeft, &muzzleRight};
-  gun.fireRate = kPlayerFireRate;
-  gun.spread = kPlayerSpread;
+  gun.fireRate = guns::kPlayerFireRate;
+  gun.spread = guns::kPlayerSpread;
   gun.numBullet = 1;
-  gun.ammo = kPlayerAmmo;
-  gun.ammoMax = kPlayerAmmo;
-  gun.reloadTime = kPlayerReload;
+  gun.ammo = guns::kPlayerAmmo;
+  gun.ammoMax = guns::kPlayerAmmo;
+  gun.reloadTime = guns::kPlayerReload;
   // The volley from the left gun leaves the muzzle index at 1: the right group lights the gun that fired.
   const Color flash(0.6f, 0.5f, 0.35f, 0.5f);
   gun.muzzleRight = {&MuzzleEmitter(muzzleLeft, 1.1f, flash)};
@@ -436,12 +288,12 @@ void SetUpEnemyGun(WeaponSystem& gun, engine::Transform& muzzle) {
   gun.missile = WeaponTemplateNames::kEnemyBullet;
   gun.targetTag = {StaticConfig::PLAYER_TAG};
   gun.shootingPos = {&muzzle};
-  gun.fireRate = kEnemyFireRate;
-  gun.spread = kEnemySpread;
+  gun.fireRate = guns::kEnemyFireRate;
+  gun.spread = guns::kEnemySpread;
   gun.numBullet = 1;
-  gun.ammo = kEnemyAmmo;
-  gun.ammoMax = kEnemyAmmo;
-  gun.reloadTime = kEnemyReload;
+  gun.ammo = guns::kEnemyAmmo;
+  gun.ammoMax = guns::kEnemyAmmo;
+  gun.reloadTime = guns::kEnemyReload;
   // With one muzzle point the index is back at 0 after every volley: the left group flashes.
   gun.muzzleLeft = {&MuzzleEmitter(muzzle, 1.0f, Color(0.65f, 0.35f, 0.25f, 0.5f))};
   gun.soundGun = {Clip("Sounds/EnemyShot")};
