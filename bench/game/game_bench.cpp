@@ -24,7 +24,7 @@
 #include "engine/input/input.h"
 #include "engine/io/io.h"
 #include "engine/ui/ui.h"
-#include "game/core/autopilot.h"
+#include "game/autopilot/autopilot.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
 #include "game/game.h"

@@ -1,7 +1,7 @@
 #include "engine/core/core.h"
 #include "engine/io/resources.h"
 #include "engine/render/render.h"
-#include "game/core/autopilot.h"
+#include "game/autopilot/autopilot.h"
 #include "game/core/game_manager.h"
 #include "game/core/static_config.h"
 #include "game/game.h"

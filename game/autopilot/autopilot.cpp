@@ -1,4 +1,4 @@
-#include "game/core/autopilot.h"
+#include "game/autopilot/autopilot.h"
 
 #include <cmath>
 

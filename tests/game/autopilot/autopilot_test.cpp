@@ -1,6 +1,6 @@
 // The autopilot in the real game: it gets past the tutorial, steers through the controls kit, keeps the plane
 // off the boundary, fires at an enemy in its sights, restarts runs from the summary and visits the menu.
-#include "game/core/autopilot.h"
+#include "game/autopilot/autopilot.h"
 #include "../game_fixture.h"
 #include "engine/input/input.h"
 #include "engine/kit/kit.h"

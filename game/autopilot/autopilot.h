@@ -9,6 +9,7 @@
 
 #include "engine/core/core.h"
 #include "engine/physics/physics.h"
+#include "game/scenes/autopilot_tuning.h"
 
 namespace tidewing {
 
@@ -20,16 +21,16 @@ class PlaneController;
 class Autopilot : public engine::Component {
  public:
   // Flying.
-  float feelerLength = 40.0f;           // how far ahead it looks for buildings and the boundary
-  float targetRange = 400.0f;           // enemies farther than this are ignored
-  float fireRange = 45.0f;              // it fires at enemies closer than this, in its sights
-  float bulletSpeed = 90.0f;            // for the lead
-  float stickPerDegree = 1.0f / 15.0f;  // full stick from 15 degrees off the wanted heading
-  float patrolRadius = 100.0f;          // with no enemy about it patrols points this far from the middle
+  float feelerLength = tuning::autopilot::kFeelerLength;
+  float targetRange = tuning::autopilot::kTargetRange;
+  float fireRange = tuning::autopilot::kFireRange;
+  float bulletSpeed = tuning::autopilot::kBulletSpeed;  // for the lead
+  float stickPerDegree = tuning::autopilot::kStickPerDegree;
+  float patrolRadius = tuning::autopilot::kPatrolRadius;
   // Menus.
-  float summarySeconds = 2.5f;    // real seconds spent looking at a run's summary
-  float menuSeconds = 1.5f;       // real seconds in the menu before a level is started
-  int runsBetweenMenuVisits = 3;  // every so many runs it goes back to the menu instead of restarting
+  float summarySeconds = tuning::autopilot::kSummarySeconds;
+  float menuSeconds = tuning::autopilot::kMenuSeconds;
+  int runsBetweenMenuVisits = tuning::autopilot::kRunsBetweenMenuVisits;
   // Off while a recording is replayed: the recorded pad input flies the plane, the autopilot still decides
   // (and so checks) everything else the same way.
   bool drivesControls = true;
