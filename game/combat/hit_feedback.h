@@ -1,5 +1,5 @@
-// What a plane plays and shows when it is hit, the same for the player's and the enemies' hit points: one of its
-// hit sounds at random, its fire once it is below half health, and a short flash of its body in another
+// What a plane plays and shows when it is hit, the same for the player's and the enemies' hit points: one of
+// its hit sounds at random, its fire once it is below half health, and a short flash of its body in another
 // material.
 #pragma once
 
@@ -30,14 +30,15 @@ class HitFeedback {
 
   // Starts a flash on `owner` unless one is showing: `flash` on `body` for `seconds` of game time, then
   // `normalMat` again. A missing body or flash material only holds the flash for its time.
-  void Flash(engine::Component& owner, engine::Ref<engine::Renderer> body, std::shared_ptr<engine::Material> flash,
-             float seconds);
+  void Flash(engine::Component& owner, engine::Ref<engine::Renderer> body,
+             std::shared_ptr<engine::Material> flash, float seconds);
   bool showing() const { return showing_; }
   // Forgets a flash that a despawn cut short, which would otherwise block every later one.
   void Reset() { showing_ = false; }
 
  private:
-  engine::Routine Show(engine::Ref<engine::Renderer> body, std::shared_ptr<engine::Material> flash, float seconds);
+  engine::Routine Show(engine::Ref<engine::Renderer> body, std::shared_ptr<engine::Material> flash,
+                       float seconds);
   bool showing_ = false;
 };
 

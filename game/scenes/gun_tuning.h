@@ -1,5 +1,6 @@
-// The guns: fire rates, spread, magazines, bullet damage, speed and reach of the player's and the enemies' guns.
-// Read by the weapon templates and by the autopilot, which leads its targets by the player's bullet speed.
+// The guns: fire rates, spread, magazines, bullet damage, speed and reach of the player's and the enemies'
+// guns. Read by the weapon templates and by the autopilot, which leads its targets by the player's bullet
+// speed.
 #pragma once
 
 namespace tidewing::tuning::guns {
@@ -12,14 +13,14 @@ constexpr float kPlayerSpread = 1.2f;
 constexpr int kPlayerAmmo = 40;
 constexpr float kPlayerReload = 1.2f;
 constexpr int kPlayerBulletDamage = 20;
-// The bullet outruns every plane (24 to 50 units a second) and reaches 45 units, a little past the edge of the
-// level camera's view.
+// The bullet outruns every plane (24 to 50 units a second) and reaches 45 units, a little past the edge of
+// the level camera's view.
 constexpr float kPlayerBulletSpeed = 75.0f;
 constexpr float kPlayerBulletLife = 0.6f;
 constexpr float kPlayerBulletReach = kPlayerBulletSpeed * kPlayerBulletLife;
 
-// Enemies fire four volleys a second in bursts of eight, then take 2 s to reload; 5 damage a hit, so the player
-// survives twenty hits and a single enemy on its tail takes about eight seconds to bring it down.
+// Enemies fire four volleys a second in bursts of eight, then take 2 s to reload; 5 damage a hit, so the
+// player survives twenty hits and a single enemy on its tail takes about eight seconds to bring it down.
 constexpr float kEnemyFireRate = 0.12f;
 constexpr float kEnemySpread = 2.5f;
 constexpr int kEnemyAmmo = 8;
@@ -29,7 +30,8 @@ constexpr int kEnemyBulletDamage = 5;
 constexpr float kEnemyBulletSpeed = 60.0f;
 constexpr float kEnemyBulletLife = 0.9f;
 
-// Bullets fly level with the planes; the hit sphere is generous in height, where a top-down view shows nothing.
+// Bullets fly level with the planes; the hit sphere is generous in height, where a top-down view shows
+// nothing.
 constexpr float kBulletRadius = 0.5f;
 
 }  // namespace tidewing::tuning::guns

@@ -51,13 +51,15 @@ GameObject& FighterRoot(const char* name, const char* tag, const char* layer) {
 }
 
 engine::MeshRenderer& FighterModel(GameObject& holder, std::shared_ptr<engine::Material> skin) {
-  holder.AddComponent<engine::MeshFilter>().SetSharedMesh(engine::Resources::Load<engine::Mesh>("Models/Fighter"));
+  holder.AddComponent<engine::MeshFilter>().SetSharedMesh(
+      engine::Resources::Load<engine::Mesh>("Models/Fighter"));
   auto& renderer = holder.AddComponent<engine::MeshRenderer>();
   renderer.SetSharedMaterial(std::move(skin));
   return renderer;
 }
 
-std::shared_ptr<engine::Material> ParticleMaterial(const char* shader, const char* texture, const Color& tint) {
+std::shared_ptr<engine::Material> ParticleMaterial(const char* shader, const char* texture,
+                                                   const Color& tint) {
   static std::map<std::string, std::weak_ptr<engine::Material>> cache;
   std::string key = std::string(shader) + "|" + texture + "|" + std::to_string(tint.r) + "," +
                     std::to_string(tint.g) + "," + std::to_string(tint.b) + "," + std::to_string(tint.a);
@@ -108,7 +110,8 @@ ParticleSystem& Plume(GameObject& go, float rate, int maxParticles, float radius
   return ps;
 }
 
-ParticleSystem& Sparks(GameObject& go, int count, engine::FloatRange speed, engine::FloatRange size, float gravity) {
+ParticleSystem& Sparks(GameObject& go, int count, engine::FloatRange speed, engine::FloatRange size,
+                       float gravity) {
   auto& ps = Burst(go, count, 1.0f);
   ps.shape = engine::ParticleShape::Point;
   ps.startLifetime = engine::FloatRange(0.25f, 0.6f);

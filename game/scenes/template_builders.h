@@ -44,7 +44,8 @@ std::shared_ptr<engine::Material> ParticleMaterial(const char* shader, const cha
 std::shared_ptr<engine::Material> Additive(const char* texture,
                                            const engine::Color& tint = engine::Color(0.5f, 0.5f, 0.5f, 0.5f));
 std::shared_ptr<engine::Material> AlphaBlended(const char* texture,
-                                               const engine::Color& tint = engine::Color(0.5f, 0.5f, 0.5f, 0.5f));
+                                               const engine::Color& tint = engine::Color(0.5f, 0.5f, 0.5f,
+                                                                                         0.5f));
 
 std::shared_ptr<engine::AudioClip> Clip(const char* path);
 
@@ -53,7 +54,8 @@ std::shared_ptr<engine::AudioClip> Clip(const char* path);
 engine::ParticleSystem& Burst(engine::GameObject& go, int count, float duration);
 // A steady stream from a cone, `rate` particles a second, that stays where it was emitted: exhaust smoke,
 // flames and their smoke.
-engine::ParticleSystem& Plume(engine::GameObject& go, float rate, int maxParticles, float radius, float angle);
+engine::ParticleSystem& Plume(engine::GameObject& go, float rate, int maxParticles, float radius,
+                              float angle);
 // Sparks flying out of a point, stretched along their flight.
 engine::ParticleSystem& Sparks(engine::GameObject& go, int count, engine::FloatRange speed,
                                engine::FloatRange size, float gravity);

@@ -83,8 +83,8 @@ GameObject& BuildPlayerBullet() {
 }
 
 GameObject& BuildEnemyBullet() {
-  return Bullet(WeaponTemplateNames::kEnemyBullet, guns::kEnemyBulletDamage, guns::kEnemyBulletSpeed, guns::kEnemyBulletLife,
-                Color(1.0f, 0.25f, 0.15f, 0.75f));  // hot red: the shots to dodge
+  return Bullet(WeaponTemplateNames::kEnemyBullet, guns::kEnemyBulletDamage, guns::kEnemyBulletSpeed,
+                guns::kEnemyBulletLife, Color(1.0f, 0.25f, 0.15f, 0.75f));  // hot red: the shots to dodge
 }
 
 // A seeking missile that hunts the player (gun turrets fire it): slow enough to be outflown, lethal on
