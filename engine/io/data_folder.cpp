@@ -1,5 +1,11 @@
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 
@@ -19,6 +25,8 @@ struct FolderState {
   std::filesystem::path resolved;
   bool created = false;
   std::filesystem::path failedFor;  // the folder whose creation failure was logged
+  int lockFd = -1;                   // the open folder that carries this process's lock
+  bool readOnly = false;             // another process holds the folder
 };
 
 FolderState& F() {
@@ -62,7 +70,70 @@ std::string Printable(std::string_view name) {
   return out;
 }
 
+// "<name>.tmp-XXXXXX": what an atomic write cut short by a crash leaves behind.
+bool IsStrayTemporary(const std::string& name) {
+  constexpr std::string_view kTag = ".tmp-";
+  if (name.size() < kTag.size() + 7) return false;
+  if (name.compare(name.size() - 6 - kTag.size(), kTag.size(), kTag) != 0) return false;
+  for (size_t i = name.size() - 6; i < name.size(); ++i) {
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+void Unlock(FolderState& s) {
+  if (s.lockFd >= 0) ::close(s.lockFd);  // closing releases the lock
+  s.lockFd = -1;
+  s.readOnly = false;
+}
+
+// An advisory lock on the folder itself: it dies with the process, so a crash never leaves a stale lock behind.
+void Lock(FolderState& s) {
+  int fd = ::open(s.resolved.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Log::Warning("The data folder \"{}\" could not be locked ({}); another instance could overwrite its saves",
+                 s.resolved.string(), std::strerror(errno));
+    return;
+  }
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 && errno == EWOULDBLOCK) {
+    s.lockFd = fd;  // kept open only to keep the folder's identity; holds no lock
+    s.readOnly = true;
+    Log::Warning(
+        "The data folder \"{}\" is in use by another running Tidewing; this one reads it but saves nothing "
+        "(close the other one to keep this session's progress)",
+        s.resolved.string());
+    return;
+  }
+  s.lockFd = fd;
+  if (r != 0) return;  // a file system without locks: go on as before
+  // Holding the folder, no other writer can be half-way through a save: temporaries left here are strays.
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(s.resolved, ec)) {
+    std::string name = e.path().filename().string();
+    if (!IsStrayTemporary(name)) continue;
+    auto type = e.symlink_status(ec).type();
+    if (type == std::filesystem::file_type::regular || type == std::filesystem::file_type::symlink) {
+      ::unlink(e.path().c_str());
+    }
+  }
+}
+
 }  // namespace
+
+namespace detail {
+std::string WriteRefusal(const std::filesystem::path& folder) {
+  std::lock_guard lock(F().mutex);
+  FolderState& s = F();
+  if (!s.created || !s.readOnly) return {};
+  std::error_code ec;
+  if (!std::filesystem::equivalent(folder, s.resolved, ec)) return {};
+  return fmt::format("the data folder \"{}\" is in use by another running Tidewing", s.resolved.string());
+}
+}  // namespace detail
 
 void DataFolder::Set(std::filesystem::path folder) {
   {
@@ -72,6 +143,7 @@ void DataFolder::Set(std::filesystem::path folder) {
     F().chosen = ec ? folder : absolute;
     F().resolved.clear();
     F().created = false;
+    Unlock(F());
   }
   detail::OnDataFolderChanged();
 }
@@ -103,7 +175,14 @@ std::filesystem::path DataFolder::Path() {
     return {};
   }
   s.created = true;
+  Lock(s);
   return s.resolved;
+}
+
+bool DataFolder::ReadOnly() {
+  Path();
+  std::lock_guard lock(F().mutex);
+  return F().readOnly;
 }
 
 bool DataFolder::IsSafeName(std::string_view name) {

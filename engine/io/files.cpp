@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -9,6 +10,11 @@
 #include "engine/io/io.h"
 
 namespace engine {
+namespace detail {
+// data_folder.cpp: why `folder` must not be written by this process (another instance holds it), else empty.
+std::string WriteRefusal(const std::filesystem::path& folder);
+}  // namespace detail
+
 namespace {
 
 std::string Describe(const char* what, const std::filesystem::path& p, int err) {
@@ -46,10 +52,14 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     return false;
   };
   if (file.empty() || !file.has_filename()) return fail("no file name to write to");
-  // A fixed temporary name: a write cut short by a crash leaves at most one stray file, reused next time.
-  std::filesystem::path temp = file;
-  temp += ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  if (std::string refusal = detail::WriteRefusal(folder); !refusal.empty()) return fail(refusal);
+
+  // A fresh name created exclusively: a link or a folder planted under a fixed name could neither redirect
+  // the write nor block it, and two writers never share one temporary file. O_EXCL never follows a link.
+  std::string temp = (folder / file.filename()).string() + ".tmp-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(Describe("cannot create", temp, errno));
   if (!WriteAll(fd, contents)) {
     int err = errno;
@@ -74,8 +84,6 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
     return fail(Describe("cannot replace", file, err));
   }
   // The rename itself is only durable once the folder's entry is on disk.
-  std::filesystem::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     FsyncRetry(dfd);
@@ -84,21 +92,37 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
   return true;
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path& file, std::string* error, bool* missing) {
+std::optional<std::string> ReadFile(const std::filesystem::path& file, std::string* error, bool* missing,
+                                    std::size_t maxBytes) {
   if (missing) *missing = false;
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO or a device under the file's name cannot hang the open; the type and the size
+  // are checked before a single byte is read.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (missing) *missing = errno == ENOENT;
     if (error) *error = Describe("cannot open", file, errno);
     return std::nullopt;
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    if (error) *error = Describe("cannot inspect", file, err);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     if (error) *error = fmt::format("\"{}\" is not a regular file", file.string());
     return std::nullopt;
   }
+  auto tooLarge = [&](unsigned long long size) {
+    ::close(fd);
+    if (error) *error = fmt::format("\"{}\" is too large ({} bytes, at most {})", file.string(), size, maxBytes);
+    return std::nullopt;
+  };
+  if (static_cast<unsigned long long>(st.st_size) > maxBytes) return tooLarge(st.st_size);
   std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
   char buffer[16384];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -111,6 +135,8 @@ std::optional<std::string> ReadFile(const std::filesystem::path& file, std::stri
     }
     if (n == 0) break;
     out.append(buffer, static_cast<size_t>(n));
+    // The file may grow while it is read.
+    if (out.size() > maxBytes) return tooLarge(out.size());
   }
   ::close(fd);
   return out;

@@ -2,10 +2,12 @@
 // key-value preference store kept there, and resources loaded by path (resources.h).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,6 +29,10 @@ class DataFolder {
   static void Reset();
   // Creates the folder when needed; empty (and one error logged) when it cannot be created.
   static std::filesystem::path Path();
+  // True when another process holds the data folder: this one reads it but writes nothing there (atomic writes
+  // into it are refused), so two instances on one folder never undo or damage each other's saves. The folder is
+  // locked by the first process that uses it, for as long as that process uses it.
+  static bool ReadOnly();
   // The file `name` inside the data folder. Names from outside never become paths unchecked: an empty name, a
   // name with '/', '\\', ".." or a control character is refused with an error line and gives an empty path.
   static std::filesystem::path PathFor(std::string_view name);
@@ -38,21 +44,32 @@ class DataFolder {
 
 // Replaces `file` with `contents` so that a reader (or the next launch after a crash or power cut) sees
 // either the old or the new contents, never a mix: write a temporary file next to it, fsync it, rename it
-// over the old one, fsync the folder. False with `error` filled on failure (the old file is then untouched).
+// over the old one, fsync the folder. The temporary file ("<file>.tmp-" and six random characters) is created
+// exclusively, so nothing planted in the folder can redirect or block the write. A write into the data folder
+// while another process holds it (DataFolder::ReadOnly) is refused. False with `error` filled on failure (the
+// old file is then untouched).
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::string* error = nullptr);
 
-// The whole file; nullopt with `error` filled when it cannot be read (a missing file sets `missing`).
+// The largest file ReadFile reads unless told otherwise.
+constexpr std::size_t kMaxReadFileBytes = std::size_t{64} << 20;
+
+// The whole file; nullopt with `error` filled when it cannot be read (a missing file sets `missing`). Only a
+// regular file of at most `maxBytes` is read: a FIFO, a device or a folder of that name, or a larger file, is
+// refused without blocking and without reading it.
 std::optional<std::string> ReadFile(const std::filesystem::path& file, std::string* error = nullptr,
-                                    bool* missing = nullptr);
+                                    bool* missing = nullptr, std::size_t maxBytes = kMaxReadFileBytes);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Preference store
 
-// Typed keys (integer, float, text) kept in a human-readable JSON file. A key has one type: reading it as
-// another type gives the default, as does reading an absent key. A damaged or unreadable file is set aside as
-// "<file>.damaged-<UTC time>" (never deleted), one warning is logged and the store starts empty.
-// Thread-safe; saving happens only on `Save`.
+// Typed keys (integer, float, text) kept in a human-readable JSON file. A key has one type. An integral float
+// read as an integer, or an integer read as a float, converts when the value is exactly representable; any
+// other type mismatch gives the default with one warning, after a copy of the store that holds the value is
+// kept as "<file>.damaged-<UTC time>". An absent key reads as the default. A damaged or unreadable file (also a
+// FIFO, a folder or a file over 16 MB under its name) is set aside under that name (never deleted), one
+// warning is logged and the store starts empty. Values the file holds that no key type can hold are dropped
+// with one warning, and the file as it was is kept aside first. Thread-safe; saving happens only on `Save`.
 class PreferenceStore {
  public:
   // An empty path gives a store that lives in memory only (Save fails).
@@ -85,6 +102,10 @@ class PreferenceStore {
   std::string SerializeLocked() const;
   template <class T>
   T Get(std::string_view key, T defaultValue) const;
+  template <class T>
+  static std::optional<T> Convert(const Value& stored);
+  // Writes `contents` next to the file under a fresh "damaged" name; the text says where, for a log line.
+  std::string KeepCopyAside(std::string_view contents) const;
   void Put(std::string_view key, Value value);
 
   std::filesystem::path file_;
@@ -92,6 +113,7 @@ class PreferenceStore {
   std::map<std::string, Value, std::less<>> values_;
   bool dirty_ = false;
   bool failureLogged_ = false;
+  mutable std::set<std::string, std::less<>> mismatchNoted_;  // keys whose type mismatch was kept and logged
 };
 
 // The game's preference store: "prefs.json" in the data folder, opened on first use. While an engine runs, it

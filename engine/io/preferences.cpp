@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <limits>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -47,7 +48,19 @@ std::string ParseProblem(std::string_view what) {
   return "not valid JSON: " + std::string(what);
 }
 
+const char* TypeName(const std::variant<int, float, std::string>& v) {
+  switch (v.index()) {
+    case 0: return "an integer";
+    case 1: return "a float";
+    default: return "a text";
+  }
+}
+
 }  // namespace
+
+namespace detail {
+std::string WriteRefusal(const std::filesystem::path& folder);  // data_folder.cpp
+}
 
 PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(file)) {
   if (!file_.empty()) Load();
@@ -56,15 +69,13 @@ PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(f
 void PreferenceStore::Load() {
   std::string error;
   bool missing = false;
-  std::optional<std::string> text = ReadFile(file_, &error, &missing);
+  std::optional<std::string> text = ReadFile(file_, &error, &missing, kMaxFileBytes);
   if (!text && missing) return;  // first launch
 
   std::string problem;
   Json root;
   if (!text) {
     problem = error;
-  } else if (text->size() > kMaxFileBytes) {
-    problem = fmt::format("{} bytes is too large", text->size());
   } else {
     try {
       root = Json::parse(*text);
@@ -75,6 +86,12 @@ void PreferenceStore::Load() {
   }
 
   if (!problem.empty()) {
+    std::filesystem::path folder = file_.parent_path().empty() ? "." : file_.parent_path();
+    if (std::string refusal = detail::WriteRefusal(folder); !refusal.empty()) {
+      Log::Warning("The preference file \"{}\" could not be read ({}); it is left in place ({}) and the "
+                   "defaults are used", file_.string(), problem, refusal);
+      return;
+    }
     std::filesystem::path aside = AsideName(file_);
     std::error_code ec;
     std::filesystem::rename(file_, aside, ec);
@@ -115,11 +132,39 @@ void PreferenceStore::Load() {
     ++dropped;
   }
   if (dropped > 0) {
+    // The next save leaves them out, so the file as it was is kept first.
+    std::string where = KeepCopyAside(*text);
     Log::Warning(
         "The preference file \"{}\" has {} value(s) that are not an integer, a float or a text; they are "
-        "ignored",
-        file_.string(), dropped);
+        "ignored{}",
+        file_.string(), dropped, where);
   }
+}
+
+std::string PreferenceStore::KeepCopyAside(std::string_view contents) const {
+  if (file_.empty()) return "";
+  std::filesystem::path aside = AsideName(file_);
+  std::string error;
+  if (!WriteFileAtomically(aside, contents, &error)) return fmt::format(" (no copy was kept: {})", error);
+  return fmt::format(" (a copy that holds it is kept as \"{}\")", aside.string());
+}
+
+// An integral float read as an integer, or an integer read as a float, converts when the value survives the
+// trip exactly; anything else keeps its stored value, which is saved again untouched unless the game sets it.
+template <class T>
+std::optional<T> PreferenceStore::Convert(const Value& stored) {
+  if constexpr (std::is_same_v<T, int>) {
+    if (const float* f = std::get_if<float>(&stored)) {
+      // 2^31 is the first float past INT32_MAX; -2^31 itself fits.
+      if (std::trunc(*f) == *f && *f >= -2147483648.0f && *f < 2147483648.0f) return static_cast<int>(*f);
+    }
+  } else if constexpr (std::is_same_v<T, float>) {
+    if (const int* i = std::get_if<int>(&stored)) {
+      auto f = static_cast<float>(*i);
+      if (static_cast<double>(f) == static_cast<double>(*i)) return f;
+    }
+  }
+  return std::nullopt;
 }
 
 template <class T>
@@ -128,6 +173,15 @@ T PreferenceStore::Get(std::string_view key, T defaultValue) const {
   auto it = values_.find(key);
   if (it == values_.end()) return defaultValue;
   if (const T* v = std::get_if<T>(&it->second)) return *v;
+  if (std::optional<T> converted = Convert<T>(it->second)) return *converted;
+  // A value of another type is never silently replaced by the default: the store as it is now (which still
+  // holds the value) is kept aside, once per key, before the game may overwrite it.
+  if (mismatchNoted_.insert(std::string(key)).second) {
+    std::string where = KeepCopyAside(SerializeLocked());
+    const char* wanted = std::is_same_v<T, int> ? "an integer" : std::is_same_v<T, float> ? "a float" : "a text";
+    Log::Warning("The preference \"{}\" in \"{}\" holds {} where {} was expected; the default is used{}", key,
+                 file_.string(), TypeName(it->second), wanted, where);
+  }
   return defaultValue;
 }
 

@@ -49,7 +49,12 @@ TEST(PreferenceCrash, KillDuringSavesNeverLeavesADamagedFile) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    if (std::filesystem::exists(dir / "prefs.json.tmp")) ++cutShort;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      if (e.path().filename().string().rfind("prefs.json.tmp-", 0) == 0) {
+        ++cutShort;
+        std::filesystem::remove(e.path());  // what the next owner of the data folder does
+      }
+    }
     engine::LogCapture log;
     engine::PreferenceStore store(file);
     ASSERT_EQ(log.Lines().size(), 0u) << "round " << round << ": " << log.Texts()[0];

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
 
 #include <fstream>
 #include <sstream>
@@ -64,11 +68,6 @@ TEST(PreferenceStore, ValuesAndTypesSurviveARestart) {
   EXPECT_FALSE(again.HasKey("Gone"));
   EXPECT_EQ(again.GetInt("Gone", 5), 5);
 
-  // A key keeps its type: reading it as another type gives the default.
-  EXPECT_EQ(again.GetFloat("Credits", -1.0f), -1.0f);
-  EXPECT_EQ(again.GetString("Credits", "none"), "none");
-  EXPECT_EQ(again.GetInt("HighScore", -1), -1);
-  EXPECT_EQ(again.GetInt("SelectedPlane", -1), -1);
 
   // The file is meant to be read by people: plain JSON with short floats.
   std::string text = Slurp(file);
@@ -84,8 +83,58 @@ TEST(PreferenceStore, ValuesAndTypesSurviveARestart) {
   ASSERT_TRUE(again.Save());
   PreferenceStore third(file);
   EXPECT_EQ(third.GetFloat("Whole", 0.0f), 2.0f);
-  EXPECT_EQ(third.GetInt("Whole", 9), 9);
+  EXPECT_NE(Slurp(file).find("\"Whole\": 2.0"), std::string::npos);
   EXPECT_FALSE(third.HasKey("Credits"));
+}
+
+// A number written with the other type (a high score of 100000 stored as an integer, credits of 5000.0)
+// converts when exact; any other mismatch warns once, keeps a copy that holds the value, and the value itself
+// stays in the store until the game sets the key.
+TEST(PreferenceStore, NumbersOfTheOtherTypeConvertWhenExactAndAreNeverLostOtherwise) {
+  test::TempDir dir;
+  std::filesystem::path file = dir / "prefs.json";
+  Spit(file, R"({"HighScore": 100000, "Credits": 5000.0, "Big": 16777217, "Half": 2.5, "Huge": 3e9,
+                 "Low": -2147483648.0, "Name": "Plane_1"})");
+  LogCapture log;
+  PreferenceStore store(file);
+  EXPECT_EQ(log.Lines().size(), 0u);
+  EXPECT_EQ(store.GetFloat("HighScore", -1.0f), 100000.0f);
+  EXPECT_EQ(store.GetInt("Credits", -1), 5000);
+  EXPECT_EQ(store.GetInt("Low", 0), -2147483647 - 1);
+  EXPECT_EQ(log.Lines().size(), 0u);
+  EXPECT_TRUE(DamagedFiles(dir.path()).empty());
+
+  struct Case {
+    const char* key;
+    bool asInt;
+  };
+  for (Case c : {Case{"Big", false}, Case{"Half", true}, Case{"Huge", true}, Case{"Name", true}}) {
+    SCOPED_TRACE(c.key);
+    log.Clear();
+    if (c.asInt) {
+      EXPECT_EQ(store.GetInt(c.key, -7), -7);
+      EXPECT_EQ(store.GetInt(c.key, -7), -7);
+    } else {
+      EXPECT_EQ(store.GetFloat(c.key, -7.0f), -7.0f);
+      EXPECT_EQ(store.GetFloat(c.key, -7.0f), -7.0f);
+    }
+    EXPECT_EQ(log.CountLevel(LogLevel::Warning), 1);
+    EXPECT_EQ(log.CountContaining(c.key), 1);
+  }
+  auto damaged = DamagedFiles(dir.path());
+  ASSERT_EQ(damaged.size(), 4u);
+  for (const auto& d : damaged) {
+    PreferenceStore kept(d);
+    EXPECT_EQ(kept.GetInt("Big", 0), 16777217);
+    EXPECT_EQ(kept.GetFloat("Half", 0.0f), 2.5f);
+  }
+  // Untouched values are saved back as they were.
+  store.SetInt("Credits", 5300);
+  ASSERT_TRUE(store.Save());
+  PreferenceStore again(file);
+  EXPECT_EQ(again.GetInt("Big", 0), 16777217);
+  EXPECT_EQ(again.GetFloat("Half", 0.0f), 2.5f);
+  EXPECT_EQ(again.GetInt("Credits", 0), 5300);
 }
 
 TEST(PreferenceStore, ChangesOnlyWhenAValueDiffers) {
@@ -187,7 +236,65 @@ TEST(PreferenceStore, ValuesOfOtherTypesAreIgnoredAndTheRestIsKept) {
   EXPECT_FALSE(store.HasKey("List"));
   EXPECT_FALSE(store.HasKey("Big"));
   EXPECT_FALSE(store.HasKey("Flag"));
-  EXPECT_TRUE(DamagedFiles(dir.path()).empty());
+  // The next save drops them, so the file as it was is kept first.
+  auto damaged = DamagedFiles(dir.path());
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_NE(Slurp(damaged[0]).find("10000000000"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// A FIFO of that name would block the open for ever, a huge file would be read whole before any check.
+TEST(PreferenceStore, AFifoOrAHugeFileIsSetAsideWithoutReadingIt) {
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "8 GB");
+    test::TempDir dir;
+    std::filesystem::path file = dir / "prefs.json";
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0600);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::ftruncate(fd, off_t{8} << 30), 0);  // sparse: no disk used
+      ::close(fd);
+    }
+    LogCapture log;
+    auto opened = std::async(std::launch::async, [&] { return std::make_unique<PreferenceStore>(file); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      int unblock = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);  // lets the stuck open return
+      ADD_FAILURE() << "opening the store hangs";
+      opened.wait();
+      if (unblock >= 0) ::close(unblock);
+      continue;
+    }
+    auto store = opened.get();
+    EXPECT_EQ(log.CountLevel(LogLevel::Warning), 1);
+    EXPECT_EQ(log.CountContaining(fifo ? "not a regular file" : "too large"), 1) << log.Texts()[0];
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
+    EXPECT_EQ(DamagedFiles(dir.path()).size(), 1u);
+    store->SetInt("Credits", 1);
+    EXPECT_TRUE(store->Save());
+    EXPECT_EQ(PreferenceStore(file).GetInt("Credits", 0), 1);
+  }
+}
+
+// The old save wrote through a fixed "prefs.json.tmp": a planted link sent it outside the folder and a folder of
+// that name blocked every save.
+TEST(PreferenceStore, ThingsPlantedAtTheTemporaryNameNeitherRedirectNorBlockASave) {
+  test::TempDir dir;
+  test::TempDir outside;
+  std::filesystem::path victim = outside / "victim.txt";
+  Spit(victim, "untouched");
+  std::filesystem::create_symlink(victim, dir / "prefs.json.tmp");
+  test::TempDir dir2;
+  std::filesystem::create_directory(dir2 / "prefs.json.tmp");
+  for (const test::TempDir* d : {&dir, &dir2}) {
+    PreferenceStore store(*d / "prefs.json");
+    store.SetInt("Credits", 42);
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(PreferenceStore(*d / "prefs.json").GetInt("Credits", 0), 42);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(*d / "prefs.json")));
+  }
+  EXPECT_EQ(Slurp(victim), "untouched");
 }
 
 TEST(PreferenceStore, AFailedSaveKeepsTheChangesAndLogsOnce) {
@@ -205,7 +312,9 @@ TEST(PreferenceStore, AFailedSaveKeepsTheChangesAndLogsOnce) {
   std::filesystem::create_directory(folder);
   EXPECT_TRUE(store.Save());
   EXPECT_EQ(PreferenceStore(folder / "prefs.json").GetInt("Credits", 0), 4);
-  EXPECT_FALSE(std::filesystem::exists(folder / "prefs.json.tmp"));
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(e.path().filename(), "prefs.json");  // no temporary file is left behind
+  }
 }
 
 TEST(PreferenceStore, AStoreWithoutAFileLivesInMemory) {
