@@ -1,4 +1,5 @@
 // Line: polylines with caps and miter, round or bevel joins; the structure build recomputes only stale parts.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -269,6 +270,9 @@ bool Line::Generate(std::string_view method, bool billboard, glm::vec3 viewer) {
   if (!f.joinsRight || !f.mainVerticesRight) {
     f.joinsRight = false;
     f.mainVerticesRight = false;
+    // Corrected UVs read the U shifts the joins write, so new joins mean new UVs.
+    if (f.mainUVRight && std::find(correction_.begin(), correction_.end(), true) != correction_.end())
+      f.mainUVRight = false;
   }
 
   // 5. Join buffers.
@@ -325,9 +329,6 @@ struct Line::JoinContext {
   bool miter, bevel;
   float limit, limit2, angle, inaccuracy;
   long long budget;
-  // Start corners of quad a as they were before the previous join moved them: the edge lines are the same,
-  // and reading them does not wait for the previous join's result.
-  glm::vec3 aStartLeft, aStartRight;
 };
 
 // UV rules of one shape (strip UVs, Part of the structure build): mode, lengths and running offset.
@@ -457,9 +458,7 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
                 limit_[s] * limit_[s],
                 angle_[s],
                 inaccuracy_[s],
-                roundBudget_[s],
-                glm::vec3(0.0f),
-                glm::vec3(0.0f)};
+                roundBudget_[s]};
   // The entries the first segment's start reads are written only by a closing join.
   uvo[2 * segs] = glm::vec2(0.0f);
   uvo[2 * segs + 1] = glm::vec2(0.0f);
@@ -525,10 +524,7 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
       cq[3] = cA;
       cA = cB;
     }
-    if (k == 0) {
-      c.aStartLeft = q.v[0];
-      c.aStartRight = q.v[3];
-    } else {
+    if (k > 0) {
       if (joins)
         Join(c, prevQ, q, seg + k - 1, seg + k, k - 1, false, vis[k - 1], vis[k], vis[k + 1],
              perWidths ? Width_At(wPer, wBase, k) : wBase);
@@ -575,10 +571,9 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
 [[gnu::always_inline]] inline void Line::Join(JoinContext& c, Quad& qa, Quad& qb, size_t a, size_t b,
                                               size_t j, bool closing, glm::vec3 prev, glm::vec3 p,
                                               glm::vec3 next, float widthAtP) {
-  // Quad b's start corners before this join moves them: the next join's quad a.
-  const glm::vec3 aStartLeft = c.aStartLeft, aStartRight = c.aStartRight;
-  c.aStartLeft = qb.v[0];
-  c.aStartRight = qb.v[3];
+  // Quad a's edges run from its corners as the previous join left them: where that join pulled an edge's
+  // start onto its end, the edge is a point and this join has no intersection to move to.
+  const glm::vec3 aStartLeft = qa.v[0], aStartRight = qa.v[3];
   const float o = Orientation_Of(prev, p, next);
   if (o > c.inaccuracy) {
     Join_Turn<true>(c, qa, qb, a, b, j, closing, aStartLeft, aStartRight, p, widthAtP);

@@ -224,6 +224,113 @@ TEST(VellumPaintLine, SwitchingJoinsOffRestoresPlainQuads) {
   Expect_Near(line->Get_Main().vertices[1], {2, 0.5f, 0});
 }
 
+TEST(VellumPaintLine, JoinAfterACollapsedEdgeFindsNoCorner) {
+  // Width 2, up from (1, 0) to (1, 1): the miter at (1, 0) pulls the second quad's left edge onto its own
+  // end, so at (1, 1) that inner edge is a point and there is no corner to move.
+  auto line = Make();
+  line->Positions(0, std::vector<glm::vec2>{{0, 0}, {1, 0}, {1, 1}, {0, 2}});
+  line->Change_Width(0, 2.0f);
+  line->Change_Joins(0, true, 0, false, false, 5, 0.1f, 0.001f);
+  line->Draw_Game();
+  EXPECT_EQ(line->Get_Joins_Type()[0], (std::vector<int>{-1, 0, 0}));
+  const auto& v = line->Get_Main().vertices;
+  Expect_Near(v[4], {0, 1, 0});
+  Expect_Near(v[5], {0, 1, 0});
+  Expect_Near(v[6], {2, 1, 0});  // the plain quad end, not a miter corner
+  Expect_Near(v[8], {1 - std::sqrt(0.5f), 1 - std::sqrt(0.5f), 0});
+}
+
+// Whatever changed since the last draw, the redraw equals a fresh build of the same line.
+TEST(VellumPaintLine, RedrawEqualsFreshBuild) {
+  using Step = std::function<void(Line&)>;
+  const glm::vec3 viewer(0.5f, -3, -10), otherViewer(4, 2, -6);
+  const Step setUp = [](Line& l) {
+    l.Positions(0, std::vector<glm::vec2>{{0, 0}, {2, 0}, {2.5f, 1.5f}, {4, 1}, {4.5f, 3}});
+    l.Change_Width(0, 0.6f);
+    l.Change_Width_Positions(0, 2, 0.9f);
+    l.Change_UV(0, 0.0f, true);
+    l.Change_Caps(0, Cap::Left, Cap::Right);
+    l.Change_Joins(0, true, 0, false, false, 2, 0.3f, 0.001f);
+    l.Positions_Ellipse(1, glm::vec2(8, 0), 3.0f, 2.0f, 9);
+    l.Change_Width(1, 0.8f);
+    l.Change_UV(1, kInf, true);
+    l.Change_Joins(1, false, 30, true, true, 2, 0.2f, 0.001f);
+    l.Positions(2, std::vector<glm::vec2>{{0, 5}, {1, 6}, {2, 5}, {3, 6}});
+    l.Change_UV(2, 0.7f, true);
+    l.Change_Joins(2, false, 0, true, false, 2, 0.2f, 0.001f);
+  };
+  struct Case {
+    const char* name;
+    Step change;
+    bool billboard;
+  };
+  const std::vector<Case> cases = {
+      {"Positions",
+       [](Line& l) {
+         l.Positions(0, std::vector<glm::vec2>{{0, 0}, {1, 1}, {3, 0}});
+       },
+       false},
+      {"Positions_Clear", [](Line& l) { l.Positions_Clear(2); }, false},
+      {"Change_Color",
+       [](Line& l) {
+         l.Change_Color(1, {1, 0.5f, 0, 1});
+       },
+       false},
+      {"Change_Color_Positions",
+       [](Line& l) {
+         l.Change_Color_Positions(0, 3, {0, 1, 0, 1});
+       },
+       false},
+      {"Change_Width", [](Line& l) { l.Change_Width(0, 1.4f); }, false},
+      {"Change_Width_Positions", [](Line& l) { l.Change_Width_Positions(1, 4, 0.3f); }, false},
+      {"Change_Offset", [](Line& l) { l.Change_Offset(0, glm::vec2(0.5f, -1)); }, false},
+      {"Change_Offset_Positions", [](Line& l) { l.Change_Offset_Positions(0, 2, glm::vec2(0, 0.4f)); },
+       false},
+      {"Change_UV", [](Line& l) { l.Change_UV(0, 1.5f, true); }, false},
+      {"Change_Caps", [](Line& l) { l.Change_Caps(2, Cap::Right, Cap::Left); }, false},
+      {"Change_Joins miter to round",
+       [](Line& l) { l.Change_Joins(0, false, 20, false, false, 2, 0.3f, 0.001f); }, false},
+      {"Change_Joins limit", [](Line& l) { l.Change_Joins(0, true, 0, false, false, 0.4f, 0.3f, 0.001f); },
+       false},
+      {"Change_Joins round to bevel",
+       [](Line& l) { l.Change_Joins(1, false, 0, true, true, 2, 0.2f, 0.001f); }, false},
+      {"Change_Calculations", [](Line& l) { l.Change_Calculations(true, true); }, false},
+      {"new billboard viewer", [](Line&) {}, true},
+      {"Change_Joins on a billboard",
+       [](Line& l) { l.Change_Joins(0, false, 0, true, false, 2, 0.3f, 0.001f); }, true},
+  };
+  const auto expectSameMesh = [](const Mesh& a, const Mesh& b, const std::string& what) {
+    auto same = [](auto x, auto y) { return std::equal(x.begin(), x.end(), y.begin(), y.end()); };
+    EXPECT_TRUE(same(a.vertices, b.vertices)) << what << ": vertices";
+    EXPECT_TRUE(same(a.triangles, b.triangles)) << what << ": triangles";
+    EXPECT_TRUE(same(a.uv, b.uv)) << what << ": uv";
+    EXPECT_TRUE(same(a.colors, b.colors)) << what << ": colours";
+    EXPECT_TRUE(same(a.normals, b.normals)) << what << ": normals";
+    EXPECT_TRUE(same(a.tangents, b.tangents)) << what << ": tangents";
+  };
+  for (const Case& c : cases) {
+    auto redrawn = Make(), fresh = Make();
+    setUp(*redrawn);
+    if (c.billboard) {
+      redrawn->Draw_Game(viewer);
+    } else {
+      redrawn->Draw_Game();
+    }
+    c.change(*redrawn);
+    setUp(*fresh);
+    c.change(*fresh);
+    if (c.billboard) {
+      redrawn->Draw_Game(otherViewer);
+      fresh->Draw_Game(otherViewer);
+    } else {
+      redrawn->Draw_Game();
+      fresh->Draw_Game();
+    }
+    expectSameMesh(redrawn->Get_Mesh(), fresh->Get_Mesh(), std::string(c.name) + ", strip");
+    expectSameMesh(redrawn->Get_Mesh_Caps(), fresh->Get_Mesh_Caps(), std::string(c.name) + ", caps");
+  }
+}
+
 TEST(VellumPaintLine, ClosedEllipseWithLastGetsClosingJoin) {
   for (bool last : {false, true}) {
     auto line = Make();
