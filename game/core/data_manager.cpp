@@ -25,7 +25,20 @@ void DataManager::Start() {
 }
 
 std::string DataManager::GetSelectedPlane() const {
-  return Preferences::GetString("SelectedPlane", StaticConfig::INIT_PLANE_ID);
+  // A stored id outside "Plane_0".."Plane_9" (an older or edited store) reads as the nearest plane, so the
+  // shop and the level always find a plane and a skin for it.
+  std::string id = Preferences::GetString("SelectedPlane", StaticConfig::INIT_PLANE_ID);
+  const std::string prefix = "Plane_";
+  if (id.compare(0, prefix.size(), prefix) != 0) return StaticConfig::INIT_PLANE_ID;
+  std::string digits = id.substr(prefix.size());
+  bool negative = !digits.empty() && digits[0] == '-';
+  if (negative) digits.erase(0, 1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return StaticConfig::INIT_PLANE_ID;
+  if (negative) return "Plane_0";
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  // Long digit strings are past the last plane whatever their value.
+  int index = digits.size() > 3 ? StaticConfig::PLANE_COUNT - 1 : std::stoi(digits);
+  return prefix + std::to_string(std::clamp(index, 0, StaticConfig::PLANE_COUNT - 1));
 }
 void DataManager::SetSelectedPlane(const std::string& id) { Preferences::SetString("SelectedPlane", id); }
 

@@ -19,6 +19,7 @@ struct StaticConfig {
   static constexpr int MAXIMUM_NORMAL_ENEMIES = 5;
   static constexpr int PLANE_COST = 20000;
   static constexpr const char* INIT_PLANE_ID = "Plane_0";
+  static constexpr int PLANE_COUNT = 10;  // "Plane_0" to "Plane_9"
   static constexpr int INIT_LEVEL_ID = 1;
   static constexpr float SCORE_TIME_BONUS = 10.0f;
   static constexpr float SCORE_KILLED_BONUS = 300.0f;

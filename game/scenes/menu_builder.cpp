@@ -93,6 +93,11 @@ void BuildMenuScene() {
 
   GameObject& canvasGo = MakeCanvas("MenuCanvas", 0);
   auto& menu = canvasGo.AddComponent<MenuGUIManager>();
+  // The menu screens keep the backdrop level's own light.
+  if (!levels.empty()) {
+    menu.menuAmbientColor = levels.front().ambient;
+    menu.menuAmbientIntensity = 1.0f;
+  }
   engine::Transform& canvas = canvasGo.transform();
 
   GameObject& main = MakeFullScreen(canvas, "MainMenu");

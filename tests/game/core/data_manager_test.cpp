@@ -97,5 +97,20 @@ TEST_F(DataManagerTest, PendingSubmissionIsRetriedAtStartUp) {
   EXPECT_EQ(GameServicesManager::instance->lastSubmittedMilliseconds, 12500);
 }
 
+TEST_F(DataManagerTest, StoredSelectionOutsideThePlanesIsClamped) {
+  struct Case {
+    const char* stored;
+    const char* read;
+  };
+  for (Case c : {Case{"Plane_4", "Plane_4"}, {"Plane_9", "Plane_9"}, {"Plane_10", "Plane_9"}, {"Plane_-2", "Plane_0"},
+                 {"Plane_007", "Plane_7"}, {"Plane_99999999999999", "Plane_9"}, {"Plane_", "Plane_0"},
+                 {"Plane_3x", "Plane_0"}, {"Jet_3", "Plane_0"}, {"", "Plane_0"}}) {
+    data().SetSelectedPlane(c.stored);
+    EXPECT_EQ(data().GetSelectedPlane(), c.read) << c.stored;
+  }
+  engine::Preferences::SetInt("SelectedPlane", 5);  // a key of the wrong type reads as the default
+  EXPECT_EQ(data().GetSelectedPlane(), "Plane_0");
+}
+
 }  // namespace
 }  // namespace tidewing
