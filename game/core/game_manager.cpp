@@ -13,7 +13,6 @@
 #include "game/core/singleton.h"
 #include "game/core/static_config.h"
 #include "game/fx/cameras.h"
-#include "game/menu/menu_gui_manager.h"
 
 namespace tidewing {
 
@@ -36,8 +35,8 @@ void GameManager::StartGame(const std::string& level) {
 engine::Routine GameManager::LoadingRoutine(std::string level) {
   if (InGameGUIManager* hud = InGameGUIManager::instance()) {
     hud->ShowLoadingPopup(true);
-  } else if (MenuGUIManager* menu = MenuGUIManager::instance()) {
-    menu->ShowGUI(GUIState::Loading);
+  } else if (showMenuLoading) {
+    showMenuLoading();
   }
   std::shared_ptr<engine::AsyncOperation> load = Engine::Current().LoadSceneAsync(level);
   if (!load) {

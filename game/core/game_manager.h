@@ -16,6 +16,9 @@ class LevelData;
 class GameManager : public engine::Component {
  public:
   static inline engine::Ref<GameManager> instance;
+  // Shows the menu's loading screen, when a menu is up, for a level started without a HUD. The menu sits
+  // above the core, so it hands this in (from its constructor) rather than being called by name.
+  static inline void (*showMenuLoading)() = nullptr;
 
   engine::Ref<engine::GameObject> character;
   engine::Ref<engine::GameObject> levelCamera;

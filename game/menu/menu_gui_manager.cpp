@@ -21,6 +21,12 @@ void Show(const engine::Ref<C>& c, bool on) {
 }
 }  // namespace
 
+MenuGUIManager::MenuGUIManager() {
+  GameManager::showMenuLoading = [] {
+    if (MenuGUIManager* menu = instance()) menu->ShowGUI(GUIState::Loading);
+  };
+}
+
 void MenuGUIManager::Start() {
   if (ShopManager* shop = ShopManager::instance()) shop->InitShop();
   ShowGUI(GUIState::MainMenu);

@@ -37,6 +37,8 @@ class MenuGUIManager : public SingletonBehaviour<MenuGUIManager> {
   engine::Ref<engine::GameObject> popupError;
   engine::Ref<engine::ui::Text> txtUnlockErrorMsg;
 
+  MenuGUIManager();
+
   void Start() override;
   void OnDisable() override;
   void ShowGUI(GUIState state);
