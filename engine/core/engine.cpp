@@ -741,12 +741,17 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
   std::vector<GameObject*> out;
+  FindGameObjectsWithTag(tag, out);
+  return out;
+}
+
+void Engine::FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+  out.clear();
   for (Scene* s : {active_.get(), persistent_.get()}) {
     for (GameObject* o : s->objects_) {
       if (o->alive() && o->activeInHierarchy() && o->tag == tag) out.push_back(o);
     }
   }
-  return out;
 }
 
 GameObject* Engine::Find(std::string_view name) const {

@@ -191,6 +191,8 @@ class Engine {
   // Finding (active objects only).
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  // The same into the caller's list (cleared first), so a search repeated every frame reuses its capacity.
+  void FindGameObjectsWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
   GameObject* Find(std::string_view name) const;
   template <class T>
   T* FindObjectOfType() const;

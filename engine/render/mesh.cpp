@@ -69,6 +69,24 @@ void Mesh::SetTriangles(std::vector<int> t) {
   Touch();
 }
 
+void Mesh::SwapVertices(std::vector<Vector3>& v) {
+  vertices_.swap(v);
+  RecalculateBounds();
+  Touch();
+}
+void Mesh::SwapUVs(std::vector<Vector2>& uv) {
+  uv_.swap(uv);
+  Touch();
+}
+void Mesh::SwapColors(std::vector<Color>& c) {
+  colors_.swap(c);
+  Touch();
+}
+void Mesh::SwapTriangles(std::vector<int>& t) {
+  triangles_.swap(t);
+  Touch();
+}
+
 void Mesh::Clear() {
   vertices_.clear();
   normals_.clear();

@@ -158,6 +158,12 @@ class Mesh {
   void SetTriangles(std::vector<int> t);
   // Removes every vertex, index and channel (the name and the dynamic flag stay).
   void Clear();
+  // Trade a channel with the caller's list: the mesh takes `v` and hands back its old list, capacity and all,
+  // so a mesh rebuilt every frame reuses two sets of buffers instead of allocating new ones.
+  void SwapVertices(std::vector<Vector3>& v);
+  void SwapUVs(std::vector<Vector2>& uv);
+  void SwapColors(std::vector<Color>& c);
+  void SwapTriangles(std::vector<int>& t);
 
   // Smooth normals from the triangles (area weighted), outward for clockwise front faces.
   void RecalculateNormals();

@@ -169,6 +169,26 @@ TEST(Mesh, SettersBumpTheVersionAndClearEmptiesEverything) {
   EXPECT_EQ(m.name, "m");
 }
 
+TEST(Mesh, SwapsTradeBuffersWithTheCallerAndKeepTheirCapacity) {
+  Mesh m("ribbon");
+  std::vector<Vector3> v = {{0, 0, 0}, {2, 1, 0}, {1, 3, 0}};
+  std::vector<int> t = {0, 1, 2};
+  m.SwapVertices(v);
+  m.SwapTriangles(t);
+  EXPECT_TRUE(v.empty());
+  EXPECT_EQ(m.vertexCount(), 3);
+  ExpectVec(m.bounds.max(), Vector3(2, 3, 0));
+  // A rebuild: the mesh is cleared, the caller refills what it got back and trades again.
+  const uint64_t before = m.version();
+  m.Clear();
+  v = {{5, 5, 5}};
+  m.SwapVertices(v);
+  EXPECT_GT(m.version(), before);
+  EXPECT_TRUE(v.empty());
+  EXPECT_GE(v.capacity(), 3u);  // the first list came back with its room
+  ExpectVec(m.bounds.max(), Vector3(5, 5, 5));
+}
+
 TEST(ObjLoader, ReadsColoursFacesAndIndexForms) {
   const char* obj =
       "# comment\n"

@@ -1,0 +1,282 @@
+#include "game/fx/my_trail.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/render.h"
+
+namespace tidewing {
+
+using engine::Color;
+using engine::Time;
+using engine::Vector3;
+
+namespace {
+
+constexpr const char* kTint = "_TintColor";
+
+// Index and blend of t along a list of `count` keys spread evenly over [0, 1]. t = 1 lands on the last key.
+void Segment(size_t count, float t, size_t& k, float& f) {
+  float u = t * static_cast<float>(count - 1);
+  float whole = std::floor(u);
+  k = static_cast<size_t>(whole);
+  f = u - whole;
+  if (k >= count - 1) {
+    k = count - 2;
+    f = 1.0f;
+  }
+}
+
+}  // namespace
+
+float MyTrail::Point::timeAlive() const {
+  return Time::time() - timeCreated;
+}
+
+void MyTrail::Point::update(const engine::Transform& trans) {
+  position = trans.position();
+  rotation = trans.rotation();
+  timeCreated = Time::time();
+}
+
+Color MyTrail::ColorAt(const std::vector<Color>& colors, float t) {
+  t = engine::math::Clamp01(t);
+  switch (colors.size()) {
+    case 0:
+      return engine::math::Lerp(Color(1.0f), Color(0.0f), t);
+    case 1:
+      return engine::math::Lerp(colors[0], Color(0.0f), t);
+    default: {
+      size_t k;
+      float f;
+      Segment(colors.size(), t, k, f);
+      return engine::math::Lerp(colors[k], colors[k + 1], f);
+    }
+  }
+}
+
+float MyTrail::WidthAt(const std::vector<float>& widths, float t) {
+  t = engine::math::Clamp01(t);
+  switch (widths.size()) {
+    case 0:
+      return 1.0f;
+    case 1:
+      return widths[0];
+    default: {
+      size_t k;
+      float f;
+      Segment(widths.size(), t, k, f);
+      return engine::math::Lerp(widths[k], widths[k + 1], f);
+    }
+  }
+}
+
+void MyTrail::Awake() {
+  startMaxAngle_ = maxAngle;
+  startMaxVertexDistance_ = maxVertexDistance;
+  startOptimizeCount_ = optimizeCount;
+  if (material) {
+    instanceMaterial = engine::Material::Copy(*material);
+  } else {
+    // Without a template the trail is plain white on the particle shader (2 x 0.5 tint = full brightness).
+    instanceMaterial = engine::Material::Create("Particles/Alpha Blended");
+    instanceMaterial->SetColor(kTint, Color(0.5f, 0.5f, 0.5f, 0.5f));
+  }
+  startAlpha_ = instanceMaterial->GetColor(kTint).a;
+  // A tint that starts transparent has nothing to fade: the fade ends on its first step.
+  fadeOutRatio = startAlpha_ > 0.0f ? 1.0f / startAlpha_ : 0.0f;
+  EnsureRibbon();
+}
+
+void MyTrail::EnsureRibbon() {
+  if (trailObj) return;
+  // The ribbon went with its scene (a pooled plane outlives the level it flew in): a new one, same material.
+  engine::GameObject& ribbon = engine::GameObject::Create("Trail");
+  ribbon.transform().SetPosition(Vector3(0.0f));
+  ribbon.transform().SetRotation(engine::math::Identity());
+  ribbon.transform().SetLocalScale(Vector3(1.0f));
+  if (!mesh) {
+    mesh = std::make_shared<engine::Mesh>("Trail");
+    mesh->MarkDynamic();
+  } else {
+    mesh->Clear();
+  }
+  ribbon.AddComponent<engine::MeshFilter>().SetSharedMesh(mesh);
+  auto& renderer = ribbon.AddComponent<engine::MeshRenderer>();
+  renderer.SetSharedMaterial(instanceMaterial);
+  renderer.SetEnabled(false);  // nothing to draw before two points
+  renderer_ = &renderer;
+  trailObj = &ribbon;
+}
+
+bool MyTrail::ribbonVisible() const {
+  engine::MeshRenderer* r = renderer_.get();
+  return r && r->enabled();
+}
+
+void MyTrail::SetRibbonVisible(bool visible) {
+  engine::MeshRenderer* r = renderer_.get();
+  if (r && r->enabled() != visible) r->SetEnabled(visible);
+}
+
+void MyTrail::insertPoint() {
+  if (pointCnt >= static_cast<int>(points.size())) points.resize(points.size() + kGrowSlots);
+  for (int i = pointCnt; i > 0; --i) points[static_cast<size_t>(i)] = points[static_cast<size_t>(i - 1)];
+  points[0] = Point(transform());
+  ++pointCnt;
+}
+
+void MyTrail::ClearPoints() {
+  pointCnt = 0;
+  if (mesh) mesh->Clear();
+}
+
+void MyTrail::Update() {
+  if (removed_) return;
+  EnsureRibbon();
+
+  // Once emission has stopped it cannot be restarted.
+  if (!emit) {
+    emittingDone = true;
+  } else if (emittingDone) {
+    emit = false;
+  }
+  Expire();
+  if (pointCnt > optimizeCount) {
+    // Long trails get coarser segments until they fall back under the count.
+    maxAngle += optimizeAngleInterval;
+    maxVertexDistance += optimizeDistanceInterval;
+    optimizeCount += 1;
+  }
+  if (emit) Sample();
+
+  if (pointCnt < 2) {
+    SetRibbonVisible(false);
+    // A fading trail that has lost its points has nothing left to fade.
+    if (!emit) Remove();
+    return;
+  }
+  SetRibbonVisible(true);
+  lifeTimeRatio = lifeTime > 0.0f ? 1.0f / lifeTime : 1.0f;
+  if (emit) {
+    Rebuild();
+  } else {
+    Fade();
+  }
+}
+
+void MyTrail::Expire() {
+  while (pointCnt > 0 && points[static_cast<size_t>(pointCnt - 1)].timeAlive() > lifeTime) --pointCnt;
+}
+
+void MyTrail::Sample() {
+  const engine::Transform& t = transform();
+  if (pointCnt == 0) {
+    points[0] = Point(t);
+    points[1] = Point(t);
+    pointCnt = 2;
+  } else if (pointCnt == 1) {
+    insertPoint();
+  }
+  const Vector3 position = t.position();
+  const Vector3 d = points[1].position - position;
+  const float s = glm::dot(d, d);
+  if (s > minVertexDistance * minVertexDistance &&
+      (s > maxVertexDistance * maxVertexDistance ||
+       engine::math::Angle(t.rotation(), points[1].rotation) > maxAngle)) {
+    insertPoint();
+  } else {
+    points[0].update(t);
+  }
+}
+
+void MyTrail::Rebuild() {
+  const size_t n = static_cast<size_t>(pointCnt);
+  vertices_.resize(2 * n);
+  uvs_.resize(2 * n);
+  vertexColors_.resize(2 * n);
+  triangles_.resize(6 * n - 6);
+
+  const float headAge = points[0].timeAlive();
+  const float span = points[n - 1].timeAlive() - headAge;
+  // Head and tail of the same age (the first frame): every u is 0 rather than 0 / 0.
+  const float uvRatio = span > 0.0f ? 1.0f / span : 0.0f;
+  for (size_t i = 0; i < n; ++i) {
+    const Point& p = points[i];
+    const float age = p.timeAlive();
+    const float t = age * lifeTimeRatio;
+    const Color color = ColorAt(colors, t);
+    const Vector3 half = p.rotation * Vector3(0.0f, WidthAt(widths, t) * 0.5f, 0.0f);
+    vertices_[2 * i] = p.position + half;
+    vertices_[2 * i + 1] = p.position - half;
+    vertexColors_[2 * i] = color;
+    vertexColors_[2 * i + 1] = color;
+    const float u = (age - headAge) * uvRatio;
+    uvs_[2 * i] = engine::Vector2(u, 0.0f);
+    uvs_[2 * i + 1] = engine::Vector2(u, 1.0f);
+    if (i >= 1) {
+      const int v = static_cast<int>(2 * i);
+      int* tri = &triangles_[6 * (i - 1)];
+      tri[0] = v - 2;
+      tri[1] = v - 1;
+      tri[2] = v;
+      tri[3] = v + 1;
+      tri[4] = v;
+      tri[5] = v - 1;
+    }
+  }
+  mesh->Clear();
+  mesh->SwapVertices(vertices_);
+  mesh->SwapColors(vertexColors_);
+  mesh->SwapUVs(uvs_);
+  mesh->SwapTriangles(triangles_);
+}
+
+void MyTrail::Fade() {
+  Color tint = instanceMaterial->GetColor(kTint);
+  tint.a -= fadeOutRatio * lifeTimeRatio * Time::deltaTime();
+  if (tint.a > 0.0f) {
+    instanceMaterial->SetColor(kTint, tint);
+  } else {
+    Remove();
+  }
+}
+
+void MyTrail::Remove() {
+  removed_ = true;
+  if (engine::GameObject* ribbon = trailObj.get()) engine::Destroy(ribbon);
+  engine::Engine::Current().Destroy(this);
+}
+
+void MyTrail::OnDisable() {
+  // The ribbon is not a child: it would stay on screen after its plane.
+  SetRibbonVisible(false);
+}
+
+void MyTrail::OnDespawned() {
+  ClearPoints();
+  SetRibbonVisible(false);
+}
+
+void MyTrail::OnSpawned() {
+  // A pooled plane's trail starts afresh at its new spawn point.
+  emit = true;
+  emittingDone = false;
+  maxAngle = startMaxAngle_;
+  maxVertexDistance = startMaxVertexDistance_;
+  optimizeCount = startOptimizeCount_;
+  if (instanceMaterial) {
+    Color tint = instanceMaterial->GetColor(kTint);
+    tint.a = startAlpha_;
+    instanceMaterial->SetColor(kTint, tint);
+  }
+  EnsureRibbon();
+  ClearPoints();
+  SetRibbonVisible(false);
+}
+
+void MyTrail::OnDestroy() {
+  if (engine::GameObject* ribbon = trailObj.get()) engine::Destroy(ribbon);
+}
+
+}  // namespace tidewing
