@@ -1,5 +1,7 @@
 // tidewing: the game's desktop entry point. Parses the command line, sets up the engine and its modules,
 // runs the game in a window or headless, and writes the run report.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -43,6 +45,9 @@ struct Options {
   std::string demo;
   std::string record;
   std::string replay;
+  bool skipBoot = false;
+  bool fps = false;
+  std::string display;
 };
 
 // Bumped whenever a change makes old recordings play differently.
@@ -86,6 +91,10 @@ bool WriteReport(const Options& o, const app::FrameStats& stats) {
                        {"p50", stats.PercentileMs(0.50)},
                        {"p99", stats.PercentileMs(0.99)},
                        {"max", stats.MaxMs()}};
+  report["scenes"] = nlohmann::json::array();
+  for (const tidewing::SceneRecord& scene : tidewing::ActivatedScenes()) {
+    report["scenes"].push_back({{"name", scene.name}, {"at", std::round(scene.at * 1000.0) / 1000.0}});
+  }
   report["allocationsPerFrame"] = stats.AllocationsPerFrame();
   report["peakRssMb"] = app::FrameStats::PeakRssMb();
   std::ofstream out(o.report);
@@ -120,6 +129,10 @@ int main(int argc, char** argv) {
   cli.add_option("--record", o.record, "Write the input of every frame to FILE, to replay the run");
   cli.add_option("--replay", o.replay, "Play a recorded run back from FILE (its seed, level and preferences)")
       ->excludes("--record");
+  cli.add_flag("--skip-boot", o.skipBoot, "Open the menu at once, without the logo and the loading screen");
+  cli.add_flag("--fps", o.fps, "Show the frame-rate window (F3 toggles it)");
+  cli.add_option("--display", o.display,
+                 "Simulate a phone screen of this size, e.g. 2400x1080 (shown fitted into the window)");
   CLI11_PARSE(cli, argc, argv);
 
   std::optional<engine::Replay> replay;
@@ -144,6 +157,8 @@ int main(int argc, char** argv) {
     o.seed = seed;
     o.level = replay->Header("level");
     o.autoplay = replay->Header("autoplay") == "1";
+    // Recordings from before the boot have no "boot" line and started at the menu.
+    o.skipBoot = replay->Header("boot") != "1";
     if (o.windowed.empty()) o.windowed = replay->Header("screen");
     std::optional<std::filesystem::path> folder = MakeReplayDataFolder(*replay);
     if (!folder) {
@@ -173,6 +188,22 @@ int main(int argc, char** argv) {
   }
 
   engine::render::WindowOptions window;
+  int displayWidth = 0, displayHeight = 0;
+  if (!o.display.empty()) {
+    char tail = 0;
+    if (std::sscanf(o.display.c_str(), "%dx%d%c", &displayWidth, &displayHeight, &tail) != 2 ||
+        displayWidth < 160 || displayHeight < 120 || displayWidth > 16384 || displayHeight > 16384) {
+      std::fprintf(stderr, "tidewing: --display wants a screen size like 2400x1080, not \"%s\"\n",
+                   o.display.c_str());
+      return 2;
+    }
+    // The phone's screen shrunk to fit a 1280 x 720 window, unless --windowed says otherwise; the phone's
+    // full-screen request must not take over the desktop.
+    double fit = std::min({1.0, 1280.0 / displayWidth, 720.0 / displayHeight});
+    window.width = std::max(160, static_cast<int>(std::lround(displayWidth * fit)));
+    window.height = std::max(120, static_cast<int>(std::lround(displayHeight * fit)));
+    window.honourFullScreenRequests = false;
+  }
   if (!o.windowed.empty()) {
     int w = 0, h = 0;
     if (std::sscanf(o.windowed.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 120 || w > 16384 || h > 16384) {
@@ -184,6 +215,8 @@ int main(int argc, char** argv) {
     window.honourFullScreenRequests = false;
   }
   window.fullScreen = o.fullscreen;
+  // A phone's density: the game reads it like a phone's screen.
+  if (displayWidth > 0) engine::Screen::SetSimulatedDisplay(displayWidth, displayHeight, 420.0f, !o.headless);
 
   if (!o.dataDir.empty()) engine::DataFolder::Set(o.dataDir);
   if (!o.assets.empty()) engine::Resources::SetAssetFolder(o.assets);
@@ -218,6 +251,7 @@ int main(int argc, char** argv) {
         {"seed", std::to_string(o.seed)},
         {"level", o.level},
         {"autoplay", o.autoplay ? "1" : "0"},
+        {"boot", o.level.empty() && !o.skipBoot ? "1" : "0"},
         {"screen", std::to_string(input.screenWidth()) + "x" + std::to_string(input.screenHeight())},
         {"prefs", ReadPrefsForReplay()}};
     if (!recorder->Start(engine, o.record, header, &error)) {
@@ -233,6 +267,8 @@ int main(int argc, char** argv) {
   launch.startLevel = o.level;
   launch.autoplay = o.autoplay;
   launch.replaying = replayer != nullptr;
+  launch.boot = o.level.empty() && !o.skipBoot;
+  launch.showFps = o.fps;
   if (!tidewing::Launch(engine, launch)) return 2;
 
   app::FrameStats stats;

@@ -16,6 +16,16 @@ struct LaunchOptions {
   bool autoplay = false;
   // A recorded run is being played back: the autopilot, if any, leaves the controls to the recording.
   bool replaying = false;
+  // Open the start scene (display set-up, logo, loading screen) before the menu; off: the menu at once.
+  bool boot = false;
+  // The frame-rate window starts shown (F3 toggles it).
+  bool showFps = false;
+};
+
+// A scene that became active, and the game time (seconds) at which it did.
+struct SceneRecord {
+  std::string name;
+  double at = 0.0;
 };
 
 struct RunRecord {
@@ -26,11 +36,14 @@ struct RunRecord {
   bool newHighScore = false;
 };
 
-// Registers everything and loads "Menu" (or the start level). False when the start level does not exist.
+// Registers everything and loads the start scene, "Menu" or the start level. False when the start level does
+// not exist.
 bool Launch(engine::Engine& engine, const LaunchOptions& options);
 // Every run booked since launch, in order.
 const std::vector<RunRecord>& FinishedRuns();
 void RecordFinishedRun(const RunRecord& run);
+// Every scene that became active since launch, in order.
+const std::vector<SceneRecord>& ActivatedScenes();
 // The scene names of the levels found in assets/levels.
 std::vector<std::string> LevelSceneNames();
 

@@ -193,19 +193,26 @@ render::Bounds MeshRenderer::bounds() const {
 // ---------------------------------------------------------------------------------------------------------------
 // Screen and capture
 
+namespace {
+// The GL device whose window is the screen; null headless and while a simulated display is shown in a window.
+render::Device* ScreenDevice() {
+  if (render::detail::Screen().simulatedInWindow) return nullptr;
+  auto* rs = FindRenderSystem();
+  return rs ? rs->device() : nullptr;
+}
+}  // namespace
+
 int Screen::width() {
   auto& s = render::detail::Screen();
   if (s.resolutionWidth > 0) return s.resolutionWidth;
-  auto* rs = FindRenderSystem();
-  if (rs && rs->device()) return rs->device()->drawableWidth();
+  if (auto* d = ScreenDevice()) return d->drawableWidth();
   return s.simulatedWidth;
 }
 
 int Screen::height() {
   auto& s = render::detail::Screen();
   if (s.resolutionHeight > 0) return s.resolutionHeight;
-  auto* rs = FindRenderSystem();
-  if (rs && rs->device()) return rs->device()->drawableHeight();
+  if (auto* d = ScreenDevice()) return d->drawableHeight();
   return s.simulatedHeight;
 }
 
@@ -222,21 +229,20 @@ int Screen::windowHeight() {
 }
 
 float Screen::dpi() {
-  auto* rs = FindRenderSystem();
-  if (rs && rs->device()) return rs->device()->dpi();
+  if (auto* d = ScreenDevice()) return d->dpi();
   return render::detail::Screen().simulatedDpi;
 }
 
 bool Screen::fullScreen() {
-  auto* rs = FindRenderSystem();
-  if (rs && rs->device()) return rs->device()->fullScreen();
+  if (auto* d = ScreenDevice()) return d->fullScreen();
   return render::detail::Screen().fullScreen;
 }
 
+bool Screen::simulated() { return ScreenDevice() == nullptr; }
+
 void Screen::SetFullScreen(bool fullScreen) {
   render::detail::Screen().fullScreen = fullScreen;
-  auto* rs = FindRenderSystem();
-  if (rs && rs->device()) rs->device()->SetFullScreen(fullScreen);
+  if (auto* d = ScreenDevice()) d->SetFullScreen(fullScreen);
 }
 
 void Screen::SetResolution(int width, int height, bool fullScreen) {
@@ -247,9 +253,8 @@ void Screen::SetResolution(int width, int height, bool fullScreen) {
   auto& s = render::detail::Screen();
   s.resolutionWidth = width;
   s.resolutionHeight = height;
-  auto* rs = FindRenderSystem();
-  if (rs && rs->device()) {
-    if (rs->device()->honoursFullScreenRequests()) rs->device()->SetFullScreen(fullScreen);
+  if (auto* d = ScreenDevice()) {
+    if (d->honoursFullScreenRequests()) d->SetFullScreen(fullScreen);
   } else {
     s.fullScreen = fullScreen;
   }
@@ -270,11 +275,12 @@ Vector2 Screen::WindowToScreenPoint(float x, float y) {
   return Vector2((x - ox) / scale, (fromBottom - oy) / scale);
 }
 
-void Screen::SetSimulatedDisplay(int width, int height, float dpi) {
+void Screen::SetSimulatedDisplay(int width, int height, float dpi, bool inWindow) {
   auto& s = render::detail::Screen();
   s.simulatedWidth = std::max(width, 1);
   s.simulatedHeight = std::max(height, 1);
   s.simulatedDpi = dpi > 0 ? dpi : 96.0f;
+  s.simulatedInWindow = inWindow;
   s.resolutionWidth = s.resolutionHeight = 0;
   s.fullScreen = false;
 }

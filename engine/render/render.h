@@ -612,9 +612,14 @@ class Screen {
   // bottom-left, in the render size).
   static Vector2 WindowToScreenPoint(float x, float y);
 
-  // Headless only: the display the game believes it runs on (default 1280 x 720 at 96 dpi). Also resets any
+  // The display the game believes it runs on (default 1280 x 720 at 96 dpi). Headless it is always in force;
+  // with a window only when `inWindow` is set: the game then sees that display (a phone's screen on a desktop),
+  // the picture is fitted into the window, and full-screen requests are only recorded. Also resets any
   // resolution set before.
-  static void SetSimulatedDisplay(int width, int height, float dpi);
+  static void SetSimulatedDisplay(int width, int height, float dpi, bool inWindow = false);
+  // True when the game sees a simulated display (headless, or a window showing one), false on the desktop
+  // window's own screen.
+  static bool simulated();
 };
 
 // Screen capture. The picture is the whole frame (3D cameras and the 2D overlay) at the render size.

@@ -40,6 +40,7 @@ struct ScreenState {
   float simulatedDpi = 96.0f;
   int resolutionWidth = 0, resolutionHeight = 0;  // 0: follow the window
   bool fullScreen = false;
+  bool simulatedInWindow = false;  // the simulated display applies with a window too
   std::filesystem::path captureFolder;
 };
 ScreenState& Screen();

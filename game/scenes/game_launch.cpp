@@ -1,10 +1,16 @@
+#include <string>
+
+#include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "engine/io/resources.h"
 #include "engine/render/render.h"
 #include "game/autopilot/autopilot.h"
 #include "game/core/game_manager.h"
+#include "game/core/script_utility.h"
 #include "game/core/static_config.h"
+#include "game/fx/fps_counter.h"
 #include "game/game.h"
+#include "game/scenes/boot_builder.h"
 #include "game/scenes/level_builder.h"
 #include "game/scenes/templates.h"
 
@@ -12,6 +18,13 @@ namespace tidewing {
 
 namespace {
 std::vector<RunRecord> g_runs;
+std::vector<SceneRecord> g_scenes;
+
+// Notes every scene that becomes active, for the report.
+class SceneRecorder : public engine::Subsystem {
+ public:
+  void OnSceneLoaded(engine::Scene& scene) override { g_scenes.push_back({scene.name(), engine::Time::timeAsDouble()}); }
+};
 
 // Starts a level straight from the command line once the menu's managers are awake.
 class LevelStarter : public engine::Component {
@@ -26,31 +39,55 @@ class LevelStarter : public engine::Component {
 };
 std::vector<std::string> g_levelNames;
 
-// Decodes what a level draws on the loading worker, so activation only builds objects.
-void PrepareLevelAssets(const LevelLayout& layout, engine::LoadProgress& progress) {
+// Decodes what a level draws on the loading worker, so activation only builds objects. Reports progress from
+// `from` to `to` of the load.
+void PrepareLevelAssets(const LevelLayout& layout, engine::LoadProgress& progress, float from = 0.0f,
+                        float to = 1.0f) {
   engine::render::RegisterResourceLoaders();
   std::vector<std::string> models;
   for (const auto* list : {&layout.islands, &layout.buildings, &layout.rocks}) {
     for (const LevelProp& p : *list) models.push_back("Models/" + p.model);
   }
   models.push_back("Models/Fighter");
-  size_t done = 0;
+  const float steps = static_cast<float>(models.size() + 2);
+  float done = 0.0f;
+  auto step = [&] { progress.Report(from + (to - from) * (++done / steps)); };
   for (const std::string& m : models) {
     engine::Resources::Load<engine::Mesh>(m);
-    progress.Report(static_cast<float>(++done) / static_cast<float>(models.size() + 2));
+    step();
   }
   engine::Resources::Load<engine::Texture>("Textures/Ocean");
+  step();
   engine::Resources::Load<engine::Texture>("Textures/Building");
+  step();
+}
+
+// The menu shows the first level's world and offers the fighter in every skin, over its music: all of it is
+// decoded on the loading worker, so the loading bar moves with the real work.
+void PrepareMenuAssets(engine::LoadProgress& progress) {
+  std::vector<LevelLayout> levels = LoadAllLevelLayouts();
+  if (!levels.empty()) PrepareLevelAssets(levels.front(), progress, 0.0f, 0.5f);
+  engine::render::RegisterResourceLoaders();
+  constexpr int kSkins = 10;
+  for (int i = 0; i < kSkins; ++i) {
+    ScriptUtility::LoadPlaneTextureByName("Plane_" + std::to_string(i));
+    progress.Report(0.5f + 0.3f * static_cast<float>(i + 1) / kSkins);
+  }
+  engine::audio::RegisterResourceLoaders();
+  engine::Resources::Load<engine::AudioClip>("Sounds/Music/Brasswind");
   progress.Report(1.0f);
 }
 }  // namespace
 
 const std::vector<RunRecord>& FinishedRuns() { return g_runs; }
+const std::vector<SceneRecord>& ActivatedScenes() { return g_scenes; }
 void RecordFinishedRun(const RunRecord& run) { g_runs.push_back(run); }
 std::vector<std::string> LevelSceneNames() { return g_levelNames; }
 
 bool Launch(engine::Engine& engine, const LaunchOptions& options) {
   g_runs.clear();
+  g_scenes.clear();
+  engine.GetSubsystem<SceneRecorder>();
   // One physics step per frame at 60 frames per second: planes moved by velocity glide without judder.
   engine::Time::SetFixedDeltaTime(1.0f / 60.0f);
   RegisterLayersAndTags();
@@ -60,7 +97,9 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options) {
   RegisterEnemyTemplates(engine);
   RegisterRingTemplates(engine);
 
-  engine.RegisterScene("Menu", [] { BuildMenuScene(); });
+  engine.RegisterScene(kStartScene, [] { BuildStartScene(); });
+  engine.RegisterScene("LoadingScene", [] { BuildLoadingScene(); });
+  engine.RegisterScene("Menu", engine::SceneDefinition{[] { BuildMenuScene(); }, PrepareMenuAssets});
   g_levelNames.clear();
   for (const LevelLayout& layout : LoadAllLevelLayouts()) {
     g_levelNames.push_back(layout.sceneName);
@@ -72,7 +111,9 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options) {
     engine::Log::Error("There is no level \"{}\"", options.startLevel);
     return false;
   }
-  engine.LoadScene("Menu");
+  FPSCounter::startVisible = options.showFps;
+  // A level from the command line starts from the menu's managers, without the boot.
+  engine.LoadScene(options.boot && options.startLevel.empty() ? kStartScene : "Menu");
   if (options.autoplay) InstallAutopilot(/*drivesControls=*/!options.replaying);
   if (!options.startLevel.empty()) {
     engine::GameObject& starter = engine::GameObject::Create("LevelStarter");

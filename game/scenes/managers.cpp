@@ -6,6 +6,7 @@
 #include "game/core/enemy_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/pool_object.h"
+#include "game/fx/fps_counter.h"
 #include "game/scenes/level_builder.h"
 #include "game/services/services.h"
 
@@ -46,6 +47,7 @@ void PlaceManagers() {
     go.AddComponent<engine::PoolHolder>();
     go.AddComponent<PoolObject>();
   }
+  GameObject::Create("_FPSCounter").AddComponent<FPSCounter>();
 }
 
 }  // namespace tidewing

@@ -73,7 +73,7 @@ std::vector<std::string> ExpectedFiles() {
                         "Building_2", "Turret", "Radar", "Missile"})
     files.push_back(std::string("Models/") + m + ".obj");
   for (const char* t : {"MuzzleFlash", "Smoke", "Fire", "Explosion", "Spark", "BulletTracer", "DashedGlow",
-                        "Ocean", "Sand", "Logo", "Building"})
+                        "Ocean", "Sand", "Logo", "Building", "Splash"})
     files.push_back(std::string("Textures/") + t + ".png");
   for (const char* u :
        {"Panel", "Button", "ButtonRound", "StickBase", "StickKnob", "FireButton", "Bar", "White"})

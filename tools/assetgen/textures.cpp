@@ -1,4 +1,4 @@
-// Effect sprites, the ocean and sand tiles, the building façades and the game logo.
+// Effect sprites, the ocean and sand tiles, the building façades, the game logo and the boot backdrop.
 #include <stb_truetype.h>
 
 #include <cmath>
@@ -432,6 +432,43 @@ bool Logo(const Context& ctx, const std::string& file, std::string* error) {
 }
 
 
+// Backdrop of the start and loading screens: a night sky over a calm sea, a glow on the horizon and its
+// reflection broken into streaks by the swell. Stretched to any screen shape, so nothing in it is round.
+Image Splash() {
+  constexpr int kW = 1024, kH = 512;
+  constexpr float kHorizon = 0.56f;  // from the top
+  Image img(kW, kH);
+  img.Render(1, [&](glm::vec2 px) {
+    glm::vec2 uv(px.x / float(kW), px.y / float(kH));
+    float glowX = std::exp(-std::pow((uv.x - 0.5f) / 0.32f, 2.0f));
+    Rgba col;
+    if (uv.y < kHorizon) {
+      float t = uv.y / kHorizon;  // 0 top, 1 horizon
+      col = Ramp({Hex(0x040b1c), Hex(0x0a1c3a), Hex(0x17386a), Hex(0x3f6ea3)}, std::pow(t, 1.6f));
+      float glow = std::pow(t, 6.0f) * glowX;
+      col = Mix(col, Hex(0xf2b66a), 0.55f * glow);
+      // Faint high cloud bands.
+      float cloud = Smoothstep(0.15f, 0.6f, Fbm(glm::vec2(uv.x * 3.0f, uv.y * 14.0f), 4, 71u));
+      col = Mix(col, Hex(0x6f8fb8), 0.12f * cloud * t);
+    } else {
+      float t = (uv.y - kHorizon) / (1.0f - kHorizon);  // 0 horizon, 1 bottom
+      col = Ramp({Hex(0x2a5282), Hex(0x123663), Hex(0x081d3d), Hex(0x030d20)}, std::pow(t, 0.7f));
+      // Swell lines that get wider towards the viewer, and the horizon light broken up on them.
+      float rows = 6.0f / (t + 0.05f);
+      float swell = Fbm(glm::vec2(uv.x * (8.0f + 10.0f * (1.0f - t)), rows), 3, 72u);
+      float streak = Smoothstep(0.05f, 0.45f, swell) * glowX * std::exp(-t * 3.0f);
+      col = Mix(col, Hex(0xf6c98a), 0.6f * streak);
+      col = Mix(col, Hex(0x5f8fc4), 0.12f * Smoothstep(0.2f, 0.6f, swell) * (1.0f - t));
+    }
+    // Darker corners keep the eye on the middle.
+    glm::vec2 c = uv - glm::vec2(0.5f);
+    col = Scale(col, 1.0f - 0.35f * Smoothstep(0.25f, 0.75f, glm::length(c * glm::vec2(1.0f, 1.4f))));
+    col.a = 1.0f;
+    return col;
+  });
+  return img;
+}
+
 }  // namespace
 
 void AddTextureJobs(std::vector<AssetJob>& jobs) {
@@ -445,6 +482,7 @@ void AddTextureJobs(std::vector<AssetJob>& jobs) {
   jobs.push_back(PngJob("Textures/Ocean", 2.0f, Ocean));
   jobs.push_back(PngJob("Textures/Sand", 0.4f, Sand));
   jobs.push_back(PngJob("Textures/Building", 0.6f, Building));
+  jobs.push_back(PngJob("Textures/Splash", 1.0f, Splash));
   AssetJob logo;
   logo.resource = "Textures/Logo";
   logo.file = "Textures/Logo.png";
