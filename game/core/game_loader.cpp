@@ -29,8 +29,9 @@ engine::Routine GameLoader::Load() {
     finished_ = true;
     co_return;
   }
-  // Hold the switch until the full bar has been drawn once.
-  load->allowSceneActivation = false;
+  // Hold the switch until the full bar has been drawn once. Loads that must land on a fixed frame (replays,
+  // --fixed-dt) switch when the engine says, whatever the bar shows.
+  if (!engine::Engine::Current().options().deterministicLoads) load->allowSceneActivation = false;
   while (!load->isDone()) {
     if (load->progress() >= 0.9f) {
       SetFill(1.0f);
