@@ -1,6 +1,7 @@
 // tidewing: the game's desktop entry point. Parses the command line, sets up the engine and its modules,
 // runs the game in a window or headless, and writes the run report.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -107,6 +108,46 @@ bool WriteReport(const Options& o, const app::FrameStats& stats) {
   return true;
 }
 
+// "WxH" with nothing before, between or after the two numbers.
+bool ParseSize(const std::string& text, int* w, int* h) {
+  int consumed = 0;
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  if (std::sscanf(text.c_str(), "%5dx%5d%n", w, h, &consumed) != 2) return false;
+  if (static_cast<size_t>(consumed) != text.size()) return false;
+  size_t x = text.find('x');
+  return x + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[x + 1]));
+}
+
+// Checks what the parser cannot: prints why and gives false for a value that would run for ever or write
+// somewhere unexpected.
+bool CheckOptions(const Options& o, bool secondsGiven) {
+  if (secondsGiven && !(std::isfinite(o.seconds) && o.seconds > 0.0)) {
+    std::fprintf(stderr, "tidewing: --seconds wants a positive number of seconds, not %g\n", o.seconds);
+    return false;
+  }
+  int w = 0, h = 0;
+  if (!o.windowed.empty() &&
+      (!ParseSize(o.windowed, &w, &h) || w < 160 || h < 120 || w > 16384 || h > 16384)) {
+    std::fprintf(stderr, "tidewing: --windowed wants a size like 1280x720 (160x120 to 16384x16384), not \"%s\"\n",
+                 o.windowed.c_str());
+    return false;
+  }
+  if (!o.screenshot.empty()) {
+    std::error_code ec;
+    std::filesystem::path file = std::filesystem::absolute(o.screenshot, ec);
+    if (ec || !file.has_filename() || std::filesystem::is_directory(file, ec)) {
+      std::fprintf(stderr, "tidewing: --screenshot wants a file name, not \"%s\"\n", o.screenshot.c_str());
+      return false;
+    }
+    if (!std::filesystem::is_directory(file.parent_path(), ec)) {
+      std::fprintf(stderr, "tidewing: --screenshot: the folder \"%s\" does not exist\n",
+                   file.parent_path().string().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +161,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", o.seed, "Seed of the random numbers, for repeatable runs");
   cli.add_flag("--headless", o.headless, "Run without a window");
   cli.add_flag("--autoplay", o.autoplay, "An autopilot flies, fires and goes through the menus");
-  cli.add_option("--seconds", o.seconds, "Stop after this many seconds of game time (paused time included)");
+  CLI::Option* secondsOption = cli.add_option("--seconds", o.seconds, "Stop after this many seconds of game time (paused time included)");
   cli.add_flag("--fixed-dt", o.fixedDt, "Step at a fixed frame time of 1/60 s, as fast as possible");
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the last frame drawn before exit");
   cli.add_option("--report", o.report, "Write a JSON report of the runs and frame times");
@@ -134,6 +175,7 @@ int main(int argc, char** argv) {
   cli.add_option("--display", o.display,
                  "Simulate a phone screen of this size, e.g. 2400x1080 (shown fitted into the window)");
   CLI11_PARSE(cli, argc, argv);
+  if (!CheckOptions(o, secondsOption->count() > 0)) return 2;
 
   std::optional<engine::Replay> replay;
   std::filesystem::path replayFolder;
@@ -175,10 +217,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     app::RenderDemoOptions demo;
-    if (!o.windowed.empty() && std::sscanf(o.windowed.c_str(), "%dx%d", &demo.width, &demo.height) != 2) {
-      std::fprintf(stderr, "tidewing: --windowed wants a size like 1280x720\n");
-      return 2;
-    }
+    if (!o.windowed.empty()) ParseSize(o.windowed, &demo.width, &demo.height);
     demo.fullScreen = o.fullscreen;
     demo.seconds = o.seconds;
     demo.fixedDt = o.fixedDt;
@@ -206,7 +245,7 @@ int main(int argc, char** argv) {
   }
   if (!o.windowed.empty()) {
     int w = 0, h = 0;
-    if (std::sscanf(o.windowed.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 120 || w > 16384 || h > 16384) {
+    if (!ParseSize(o.windowed, &w, &h)) {
       std::fprintf(stderr, "tidewing: --windowed wants a size like 1280x720, not \"%s\"\n", o.windowed.c_str());
       return 2;
     }

@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 
 #include "engine/core/log.h"
+#include "engine/io/io.h"
 #include "engine/render/render.h"
 #include "engine/render/render_system.h"
 
@@ -179,25 +180,11 @@ bool Texture::SavePng(const std::filesystem::path& path) const {
     Log::Error("Texture: cannot encode '{}' as PNG", name);
     return false;
   }
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  // Written beside the target and renamed, so that a reader polling for the file never sees half of it.
-  std::filesystem::path tmp = path;
-  tmp += ".part";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) {
-      Log::Error("Texture: cannot write '{}'", path.string());
-      std::filesystem::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    Log::Error("Texture: cannot write '{}': {}", path.string(), ec.message());
-    std::filesystem::remove(tmp, ec);
+  // Written beside the target and renamed, so that a reader polling for the file never sees half of it; the
+  // folder must exist (nothing is created on the way), and nothing planted there can redirect the write.
+  std::string error;
+  if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &error)) {
+    Log::Error("Texture: cannot write '{}': {}", path.string(), error);
     return false;
   }
   return true;
