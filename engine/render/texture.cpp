@@ -180,8 +180,10 @@ bool Texture::SavePng(const std::filesystem::path& path) const {
     Log::Error("Texture: cannot encode '{}' as PNG", name);
     return false;
   }
-  // Written beside the target and renamed, so that a reader polling for the file never sees half of it; the
-  // folder must exist (nothing is created on the way), and nothing planted there can redirect the write.
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  // Written beside the target and renamed, so that a reader polling for the file never sees half of it, and
+  // nothing planted under a temporary name can redirect the write.
   std::string error;
   if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &error)) {
     Log::Error("Texture: cannot write '{}': {}", path.string(), error);
