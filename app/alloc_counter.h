@@ -6,6 +6,14 @@
 
 namespace app {
 
+// Allocations made so far by the calling thread. Worker threads (background scene loads, audio streaming)
+// keep their own counts, so a frame's figure is the main thread's own.
 uint64_t AllocationCount();
+
+// With TIDEWING_ALLOCATION_STACKS set in the environment, every allocation of the calling thread while
+// tracing is on prints its call stack to stderr: the way to find what still allocates in steady play.
+void TraceAllocations(bool on);
+// Writes a line to the trace (a frame boundary), when tracing.
+void TraceNote(const char* text);
 
 }  // namespace app

@@ -18,16 +18,28 @@ double ThreadCpuSeconds() {
 }  // namespace
 
 void FrameStats::BeginFrame() {
-  if (frames_ == warmup_) allocAtWarmup_ = AllocationCount();
+  if (frames_ == warmup_) TraceAllocations(true);
   startCpu_ = ThreadCpuSeconds();
+  allocAtStart_ = AllocationCount();
 }
 
-void FrameStats::EndFrame() {
-  double ms = (ThreadCpuSeconds() - startCpu_) * 1000.0;
+void FrameStats::EndFrame(bool load) {
+  const double ms = (ThreadCpuSeconds() - startCpu_) * 1000.0;
+  const uint64_t made = AllocationCount() - allocAtStart_;
   if (samplesMs_.capacity() == samplesMs_.size()) samplesMs_.reserve(samplesMs_.size() * 2 + 4096);
   samplesMs_.push_back(static_cast<float>(ms));
   ++frames_;
-  if (frames_ > warmup_) ++framesAfterWarmup_;
+  TraceNote(load ? "-- end of load frame\n" : "-- end of frame\n");
+  if (load) {
+    ++loadFrames_;
+    loadAllocations_ += made;
+    return;
+  }
+  longestSteadyMs_ = std::max(longestSteadyMs_, ms);
+  if (frames_ > warmup_) {
+    ++framesAfterWarmup_;
+    steadyAllocations_ += made;
+  }
 }
 
 double FrameStats::MeanMs() const {
@@ -49,7 +61,7 @@ double FrameStats::MaxMs() const {
 
 double FrameStats::AllocationsPerFrame() const {
   if (framesAfterWarmup_ == 0) return 0.0;
-  return static_cast<double>(AllocationCount() - allocAtWarmup_) / static_cast<double>(framesAfterWarmup_);
+  return static_cast<double>(steadyAllocations_) / static_cast<double>(framesAfterWarmup_);
 }
 
 double FrameStats::PeakRssMb() {

@@ -96,7 +96,9 @@ bool WriteReport(const Options& o, const app::FrameStats& stats) {
   for (const tidewing::SceneRecord& scene : tidewing::ActivatedScenes()) {
     report["scenes"].push_back({{"name", scene.name}, {"at", std::round(scene.at * 1000.0) / 1000.0}});
   }
+  report["longestFrameMs"] = stats.LongestFrameMs();
   report["allocationsPerFrame"] = stats.AllocationsPerFrame();
+  report["loadFrames"] = {{"frames", stats.LoadFrames()}, {"allocations", stats.LoadAllocations()}};
   report["peakRssMb"] = app::FrameStats::PeakRssMb();
   std::ofstream out(o.report);
   out << report.dump(2) << "\n";
@@ -311,13 +313,20 @@ int main(int argc, char** argv) {
   if (!tidewing::Launch(engine, launch)) return 2;
 
   app::FrameStats stats;
+  long long activations = engine.sceneActivations();
+  bool sceneWasNew = false;
   while (!engine.quitRequested()) {
     stats.BeginFrame();
     engine.Frame();
-    stats.EndFrame();
+    // A scene's activation and its first frame (starts, first uploads) are load work, not steady play.
+    const bool activated = engine.sceneActivations() != activations;
+    activations = engine.sceneActivations();
+    stats.EndFrame(activated || sceneWasNew);
+    sceneWasNew = activated;
     // Paused time counts too, so a run held on a popup still ends.
     if (o.seconds > 0 && engine::Time::unscaledTime() >= o.seconds) break;
   }
+  app::TraceAllocations(false);
   if (!o.screenshot.empty()) {
     // The capture is written once the next frame has been drawn.
     engine::ScreenCapture::CaptureScreenshot(std::filesystem::absolute(o.screenshot));

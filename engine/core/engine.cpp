@@ -414,6 +414,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
 void Engine::ActivateScene(const std::string& name, bool alreadyPrepared) {
   auto it = sceneDefs_.find(name);
   if (it == sceneDefs_.end()) return;
+  ++sceneActivations_;
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i].second->OnSceneUnloading(*active_);
   std::vector<GameObject*> all = active_->objects_;
   for (GameObject* o : all) {

@@ -219,6 +219,8 @@ class Engine {
   void AddObject(GameObject* object, Scene* scene);
   void MoveToScene(GameObject& object, Scene* scene);
   size_t routineCount() const { return routines_.size(); }
+  // Scenes activated so far (a frame that activates one, or runs its first frame, is a load frame).
+  long long sceneActivations() const { return sceneActivations_; }
   long long endOfFramePass() const { return endOfFramePass_; }
   // The frame a wait begins in: between frames, waits count from the frame that just ended.
   long long waitStamp() const { return inFrame_ ? clock_.frameCount : clock_.frameCount - 1; }
@@ -286,6 +288,7 @@ class Engine {
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   std::vector<std::unique_ptr<RoutineEntry>> freeRoutines_;  // finished entries, reused by StartRoutine
   long long endOfFramePass_ = 0;
+  long long sceneActivations_ = 0;
   RoutineId nextRoutineId_ = 1;
 
   std::vector<Ref<GameObject>> destroyQueue_;
