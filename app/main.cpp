@@ -43,6 +43,7 @@ struct Options {
   std::string screenshot;
   std::string report;
   std::string level;
+  int shop = -1;
   std::string demo;
   std::string record;
   std::string replay;
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the last frame drawn before exit");
   cli.add_option("--report", o.report, "Write a JSON report of the runs and frame times");
   cli.add_option("--level", o.level, "Start this level at once (e.g. Level1)");
+  cli.add_option("--shop", o.shop, "Open the plane shop on plane N (0 to 9) at once")->check(CLI::Range(0, 9));
   cli.add_option("--demo", o.demo, "Show an engine demo scene instead of the game (render)");
   cli.add_option("--record", o.record, "Write the input of every frame to FILE, to replay the run");
   cli.add_option("--replay", o.replay, "Play a recorded run back from FILE (its seed, level and preferences)")
@@ -306,6 +308,7 @@ int main(int argc, char** argv) {
   }
   tidewing::LaunchOptions launch;
   launch.startLevel = o.level;
+  launch.shopPlane = o.shop;
   launch.autoplay = o.autoplay;
   launch.replaying = replayer != nullptr;
   launch.boot = o.level.empty() && !o.skipBoot;

@@ -20,6 +20,7 @@ struct LaunchOptions {
   bool boot = false;
   // The frame-rate window starts shown (F3 toggles it).
   bool showFps = false;
+  int shopPlane = -1;  // 0..9: open the plane shop on that plane
 };
 
 // A scene that became active, and the game time (seconds) at which it did.

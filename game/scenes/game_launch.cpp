@@ -10,6 +10,8 @@
 #include "game/core/static_config.h"
 #include "game/fx/fps_counter.h"
 #include "game/game.h"
+#include "game/menu/menu_gui_manager.h"
+#include "game/menu/shop_manager.h"
 #include "game/scenes/boot_builder.h"
 #include "game/scenes/level_builder.h"
 #include "game/scenes/templates.h"
@@ -38,6 +40,21 @@ class LevelStarter : public engine::Component {
   }
 };
 std::vector<std::string> g_levelNames;
+
+// Opens the plane shop on one plane once the menu is up.
+class ShopOpener : public engine::Component {
+ public:
+  int plane = 0;
+  void Update() override {
+    MenuGUIManager* menu = MenuGUIManager::instance();
+    ShopManager* shop = ShopManager::instance();
+    if (!menu || !shop || !shop->itemsScrolling || !shop->itemsScrolling->isInited) return;
+    menu->ShowGUI(GUIState::Shop);
+    shop->SetActiveItem("Plane_" + std::to_string(plane));
+    menu->UpdateScrollShopUI(shop->GetSlectedItem().get());
+    engine::Destroy(gameObject());
+  }
+};
 
 // Decodes what a level draws on the loading worker, so activation only builds objects. Reports progress from
 // `from` to `to` of the load.
@@ -115,6 +132,11 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options) {
   // A level from the command line starts from the menu's managers, without the boot.
   engine.LoadScene(options.boot && options.startLevel.empty() ? kStartScene : "Menu");
   if (options.autoplay) InstallAutopilot(/*drivesControls=*/!options.replaying);
+  if (options.shopPlane >= 0 && options.startLevel.empty()) {
+    engine::GameObject& opener = engine::GameObject::Create("ShopOpener");
+    opener.AddComponent<ShopOpener>().plane = options.shopPlane;
+    engine::DontDestroyOnLoad(opener);
+  }
   if (!options.startLevel.empty()) {
     engine::GameObject& starter = engine::GameObject::Create("LevelStarter");
     starter.AddComponent<LevelStarter>().level = options.startLevel;

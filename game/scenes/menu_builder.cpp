@@ -8,6 +8,7 @@
 #include "game/core/script_utility.h"
 #include "game/menu/menu_gui_manager.h"
 #include "game/scenes/level_builder.h"
+#include "game/scenes/shop_builder.h"
 #include "game/scenes/ui_factory.h"
 
 namespace tidewing {
@@ -147,6 +148,8 @@ void BuildMenuScene() {
             ui::TextAnchor::MiddleCenter, true, kAccent);
   menu.popupLoading = &loading;
   loading.SetActive(false);
+  menu.menuCamera = &camera;
+  BuildShopScreen(menu, canvas);
 }
 
 }  // namespace tidewing
