@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/input/replay.h"
@@ -25,6 +26,7 @@
 #include "engine/ui/ui.h"
 #include "demo_render.h"
 #include "frame_stats.h"
+#include "game/core/game_settings.h"
 #include "game/game.h"
 
 namespace {
@@ -50,6 +52,7 @@ struct Options {
   bool skipBoot = false;
   bool fps = false;
   std::string display;
+  int fpsCap = -1;  // -1: the player's setting
 };
 
 // Bumped whenever a change makes old recordings play differently.
@@ -171,6 +174,8 @@ int main(int argc, char** argv) {
   cli.add_option("--level", o.level, "Start this level at once (e.g. Level1)");
   cli.add_option("--shop", o.shop, "Open the plane shop on plane N (0 to 9) at once")->check(CLI::Range(0, 9));
   cli.add_option("--demo", o.demo, "Show an engine demo scene instead of the game (render)");
+  cli.add_option("--fps-cap", o.fpsCap, "Hold the window to at most N frames a second (0: no cap) for this launch")
+      ->check(CLI::Range(0, 1000));
   cli.add_option("--record", o.record, "Write the input of every frame to FILE, to replay the run");
   cli.add_option("--replay", o.replay, "Play a recorded run back from FILE (its seed, level and preferences)")
       ->excludes("--record");
@@ -314,6 +319,11 @@ int main(int argc, char** argv) {
   launch.boot = o.level.empty() && !o.skipBoot;
   launch.showFps = o.fps;
   if (!tidewing::Launch(engine, launch)) return 2;
+  tidewing::GameSettings::Apply();
+  if (o.fpsCap >= 0) tidewing::GameSettings::OverrideFrameCap(o.fpsCap);
+  // The frame cap holds a real-time run in a window (or headless when asked for); --fixed-dt runs flat out.
+  bool paced = !o.fixedDt && (!o.headless || o.fpsCap >= 0);
+  engine::FramePacer pacer;
 
   app::FrameStats stats;
   long long activations = engine.sceneActivations();
@@ -326,6 +336,7 @@ int main(int argc, char** argv) {
     activations = engine.sceneActivations();
     stats.EndFrame(activated || sceneWasNew);
     sceneWasNew = activated;
+    if (paced) pacer.Wait();
     // Paused time counts too, so a run held on a popup still ends.
     if (o.seconds > 0 && engine::Time::unscaledTime() >= o.seconds) break;
   }

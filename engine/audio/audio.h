@@ -80,6 +80,10 @@ struct AudioVoice {
 };
 }  // namespace detail
 
+// What a source plays, for the player's separate volume settings.
+enum class AudioChannel : uint8_t { Effects = 0, Music = 1 };
+inline constexpr int kAudioChannelCount = 2;
+
 // Plays clips on its object. Several sources may sit on one object. A source whose object is deactivated (or
 // that is disabled or destroyed) stops. Field changes reach the mixer after LateUpdate of the same frame.
 // Playback runs in real time: the time scale does not slow it; AudioListener::SetPause holds it.
@@ -95,6 +99,7 @@ class AudioSource : public Component {
   float minDistance = 1.0f;          // 3D: full volume up to this distance from the listener
   float maxDistance = 500.0f;        // 3D: no further fading beyond this distance
   bool ignoreListenerPause = false;  // keeps playing while the listener is paused
+  AudioChannel channel = AudioChannel::Effects;  // its volume is the channel's volume times its own
 
   // Plays `clip` from its beginning (also when it is playing or paused). Nothing happens without a clip; a
   // disabled source or one on an inactive object logs a warning.
@@ -146,6 +151,9 @@ class AudioListener : public Component {
   // Master volume 0..1 applied to everything at once.
   static void SetVolume(float volume);
   static float volume();
+  // The volume 0..1 of one channel (music, effects), on top of each source's own and the master volume.
+  static void SetChannelVolume(AudioChannel channel, float volume);
+  static float channelVolume(AudioChannel channel);
   // Holds every sound where it is (sources keep isPlaying) until un-paused.
   static void SetPause(bool paused);
   static bool pause();

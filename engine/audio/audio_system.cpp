@@ -30,6 +30,7 @@ constexpr int kRenderChunk = 4096;
 
 struct ListenerSettings {
   std::atomic<float> volume{1.0f};
+  std::atomic<float> channels[kAudioChannelCount] = {1.0f, 1.0f};
   std::atomic<bool> paused{false};
   std::atomic<bool> muted{false};
 };
@@ -267,8 +268,10 @@ struct AudioSystem::Impl {
   void ApplyParams(const AudioSource& s, AudioVoice& v) {
     if (v.mixer == Mixer::None) return;
     ALuint src = v.mixerSource;
-    float gain =
-        s.mute ? 0.0f : math::Clamp01(Finite(s.volume, 0.0f)) * std::max(0.0f, Finite(v.volumeScale, 0.0f));
+    float channel = g_listener.channels[static_cast<int>(s.channel) % kAudioChannelCount].load();
+    float gain = s.mute ? 0.0f
+                        : math::Clamp01(Finite(s.volume, 0.0f)) * std::max(0.0f, Finite(v.volumeScale, 0.0f)) *
+                              channel;
     alSourcef(src, AL_GAIN, std::min(gain, 1.0f));
     alSourcef(src, AL_PITCH, math::Clamp(Finite(s.pitch, 1.0f), 0.0f, 10.0f));
     alSourcei(src, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
@@ -686,6 +689,13 @@ void AudioListener::SetVolume(float volume) {
 }
 float AudioListener::volume() {
   return g_listener.volume.load();
+}
+
+void AudioListener::SetChannelVolume(AudioChannel channel, float volume) {
+  g_listener.channels[static_cast<int>(channel) % kAudioChannelCount] = math::Clamp01(Finite(volume, 1.0f));
+}
+float AudioListener::channelVolume(AudioChannel channel) {
+  return g_listener.channels[static_cast<int>(channel) % kAudioChannelCount].load();
 }
 
 void AudioListener::SetPause(bool paused) {

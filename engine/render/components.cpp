@@ -361,6 +361,11 @@ void* NativeGLContext() {
   return rs && rs->device() ? rs->device()->context() : nullptr;
 }
 
+bool SetVSync(bool on) {
+  auto* rs = FindRenderSystem();
+  return rs && rs->device() && rs->device()->SetVSync(on);
+}
+
 bool IsGLES() {
   auto* rs = FindRenderSystem();
   return rs && rs->device() && rs->device()->gles();

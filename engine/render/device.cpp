@@ -477,6 +477,12 @@ void Device::SetFullScreen(bool fullScreen) {
 bool Device::fullScreen() const {
   return impl_->fullScreen;
 }
+bool Device::SetVSync(bool on) {
+  if (!impl_ || !impl_->window) return false;
+  SDL_GL_MakeCurrent(impl_->window, impl_->context);
+  return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
+}
+
 void* Device::window() const {
   return impl_->window;
 }

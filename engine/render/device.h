@@ -32,6 +32,8 @@ class Device {
   void* window() const;
   void* context() const;
   bool gles() const { return gles_; }
+  // Waits for the display's refresh on each swap (true) or not. False when the driver refuses.
+  bool SetVSync(bool on);
 
   struct Impl;
 

@@ -666,6 +666,9 @@ bool HasWindow();
 void* NativeWindow();
 void* NativeGLContext();
 bool IsGLES();
+// Turns waiting for the display's refresh on or off for the open window; false without a window or when the
+// driver refuses.
+bool SetVSync(bool on);
 // "#version 330 core" or "#version 300 es".
 const char* GlslVersionLine();
 

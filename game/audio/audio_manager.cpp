@@ -1,15 +1,29 @@
 #include "game/audio/audio_manager.h"
 
+#include <cmath>
+
+#include "engine/io/io.h"
+
 #include "game/audio/music_manager.h"
 #include "game/core/script_utility.h"
 #include "game/core/singleton.h"
 
 namespace tidewing {
 
+namespace {
+// A stored volume outside 0..1 (an edited file) is brought back into it; an absent one is full.
+float StoredVolume(const char* key) {
+  float v = engine::Preferences::GetFloat(key, 1.0f);
+  return std::isfinite(v) ? engine::math::Clamp01(v) : 1.0f;
+}
+}  // namespace
+
 void AudioManager::Awake() { ClaimPersistentInstance(this, instance); }
 
 void AudioManager::Start() {
   audioOn = ScriptUtility::GetBool("AudioOn", true);
+  musicVolume_ = StoredVolume("MusicVolume");
+  effectsVolume_ = StoredVolume("EffectsVolume");
   RefreshAudioListener();
   soundEffectsAudio.clear();
   for (engine::AudioSource* s : gameObject().GetComponents<engine::AudioSource>()) {
@@ -59,7 +73,23 @@ void AudioManager::PlaySoundEffect(SoundEffects soundEffect) {
   nextSoundEffectsAudioIndex = (nextSoundEffectsAudioIndex + 1) % 2;
 }
 
-void AudioManager::RefreshAudioListener() { engine::AudioListener::SetVolume(audioOn ? 1.0f : 0.0f); }
+void AudioManager::RefreshAudioListener() {
+  engine::AudioListener::SetVolume(audioOn ? 1.0f : 0.0f);
+  engine::AudioListener::SetChannelVolume(engine::AudioChannel::Music, musicVolume_);
+  engine::AudioListener::SetChannelVolume(engine::AudioChannel::Effects, effectsVolume_);
+}
+
+void AudioManager::SetMusicVolume(float volume) {
+  musicVolume_ = engine::math::Clamp01(std::isfinite(volume) ? volume : 1.0f);
+  engine::Preferences::SetFloat("MusicVolume", musicVolume_);
+  RefreshAudioListener();
+}
+
+void AudioManager::SetEffectsVolume(float volume) {
+  effectsVolume_ = engine::math::Clamp01(std::isfinite(volume) ? volume : 1.0f);
+  engine::Preferences::SetFloat("EffectsVolume", effectsVolume_);
+  RefreshAudioListener();
+}
 
 void AudioManager::SetAudioOn(bool value) {
   audioOn = value;

@@ -37,6 +37,16 @@ class AudioManager : public engine::Component {
   void RefreshAudioListener();
   bool AudioOn() const { return audioOn; }
   void SetAudioOn(bool value);
+  // The player's volumes 0..1 for the music and for everything else, under the audio switch; remembered in
+  // "MusicVolume" and "EffectsVolume" (full when absent).
+  float MusicVolume() const { return musicVolume_; }
+  float EffectsVolume() const { return effectsVolume_; }
+  void SetMusicVolume(float volume);
+  void SetEffectsVolume(float volume);
+
+ private:
+  float musicVolume_ = 1.0f;
+  float effectsVolume_ = 1.0f;
 };
 
 }  // namespace tidewing

@@ -107,6 +107,7 @@ engine::GameObject& MusicManager::getMusicEmitter() {
     auto& source = go.AddComponent<engine::AudioSource>();
     source.loop = true;
     source.playOnAwake = false;
+    source.channel = engine::AudioChannel::Music;
     engine::DontDestroyOnLoad(go);
     mp = &go.AddComponent<MusicPlayer>();
     me = &go;

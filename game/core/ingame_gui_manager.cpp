@@ -46,6 +46,29 @@ void InGameGUIManager::Start() {
   Show(tutorialPopup, false);
   Show(btnHidden, false);
   ShowGameOverPopup(false);
+  engine::Ref<InGameGUIManager> self(this);
+  windowListener_ = engine::Engine::Current().GetSubsystem<engine::InputSystem>().AddWindowListener(
+      [self](const engine::WindowEvent& e) {
+        if (!self) return;
+        if (e.type == engine::WindowEvent::Type::FocusLost || e.type == engine::WindowEvent::Type::Minimized)
+          self->OnFocusLost();
+      });
+}
+
+void InGameGUIManager::OnDestroy() {
+  if (windowListener_ == 0) return;
+  if (auto* input = engine::Engine::Current().FindSubsystem<engine::InputSystem>())
+    input->RemoveWindowListener(windowListener_);
+  windowListener_ = 0;
+}
+
+void InGameGUIManager::OnFocusLost() {
+  GameManager* gm = GameManager::instance.get();
+  auto shown = [](const engine::Ref<engine::GameObject>& o) { return o && o->activeSelf(); };
+  // Only a run in play: the loading hold, the tutorial, the summary and a pause already wait for the player.
+  if (!gm || gm->CurrentGameState() != GameState::Playing || engine::Time::timeScale() != 1.0f) return;
+  if (shown(popupLoading) || shown(tutorialPopup) || shown(popupGameOver) || shown(popupPausing)) return;
+  PauseGame();
 }
 
 void InGameGUIManager::Update() {

@@ -35,6 +35,10 @@ class InGameGUIManager : public SingletonBehaviour<InGameGUIManager> {
   int ammoMax = 1;
 
   void Start() override;
+  void OnDestroy() override;
+  // The window lost focus or was minimised (on a phone: the app went to the background): a run in play pauses
+  // with the pause popup and its sounds; it resumes only when the player says so.
+  void OnFocusLost();
   // Desktop keys: Escape pauses and resumes, Enter dismisses the tutorial or plays again after a run.
   void Update() override;
 
@@ -59,6 +63,7 @@ class InGameGUIManager : public SingletonBehaviour<InGameGUIManager> {
 
  private:
   engine::Routine CountUpCredits(int finalCredits);
+  int windowListener_ = 0;
 };
 
 }  // namespace tidewing

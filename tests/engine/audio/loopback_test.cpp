@@ -78,6 +78,33 @@ TEST_F(Loopback, APlayingSourceIsHeardAndTheListenerVolumeSilencesEverything) {
   EXPECT_EQ(test::Peak(Settled()), 0.0f);
 }
 
+TEST_F(Loopback, EachChannelHasItsOwnVolume) {
+  AudioSource& music = NewSource("Music");
+  music.channel = engine::AudioChannel::Music;
+  music.loop = true;
+  AudioSource& shot = NewSource("Shot");
+  shot.loop = true;
+  music.Play();
+  engine_->Frame();
+  float musicAlone = test::Peak(Settled());
+  ASSERT_GT(musicAlone, 0.2f);
+
+  AudioListener::SetChannelVolume(engine::AudioChannel::Music, 0.5f);
+  engine_->Frame();
+  EXPECT_NEAR(test::Peak(Settled()), musicAlone * 0.5f, 0.02f);
+  AudioListener::SetChannelVolume(engine::AudioChannel::Music, 0.0f);
+  engine_->Frame();
+  EXPECT_EQ(test::Peak(Settled()), 0.0f);
+
+  // Effects go on at their own volume while the music is silent.
+  shot.Play();
+  engine_->Frame();
+  EXPECT_GT(test::Peak(Settled()), 0.2f);
+  AudioListener::SetChannelVolume(engine::AudioChannel::Effects, 0.0f);
+  engine_->Frame();
+  EXPECT_EQ(test::Peak(Settled()), 0.0f);
+}
+
 TEST_F(Loopback, PauseHoldsThePositionAndUnPauseContinuesFromThere) {
   AudioSource& s = NewSource();
   s.Play();

@@ -61,6 +61,8 @@ inline void ResetListener() {
   engine::AudioListener::SetVolume(1.0f);
   engine::AudioListener::SetPause(false);
   engine::AudioListener::SetMuted(false);
+  engine::AudioListener::SetChannelVolume(engine::AudioChannel::Music, 1.0f);
+  engine::AudioListener::SetChannelVolume(engine::AudioChannel::Effects, 1.0f);
 }
 
 }  // namespace test

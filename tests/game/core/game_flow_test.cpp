@@ -2,6 +2,7 @@
 
 #include "../game_fixture.h"
 #include "engine/audio/audio.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "game/audio/audio_manager.h"
 #include "game/core/data_manager.h"
@@ -119,6 +120,39 @@ TEST_F(GameFlowTest, PlayerPauseStopsTheClockAndTheSound) {
   EXPECT_EQ(engine::Time::timeScale(), 1.0f);
   EXPECT_FALSE(engine::AudioListener::pause());
   EXPECT_FALSE(Active(hud.popupPausing));
+}
+
+TEST_F(GameFlowTest, LosingFocusPausesARunInPlayAndNothingResumesItButThePlayer) {
+  data().SetShowTutorial(true);
+  StartLevel();
+  auto& input = engine->GetSubsystem<engine::InputSystem>();
+  auto send = [&](engine::WindowEvent::Type type) {
+    engine::WindowEvent e;
+    e.type = type;
+    input.DispatchWindowEvent(e);
+  };
+  // During the level-start hold nothing changes: the hold ends by itself into play.
+  send(engine::WindowEvent::Type::FocusLost);
+  engine->RunFrames(80);
+  InGameGUIManager& hud = *InGameGUIManager::instance();
+  ASSERT_EQ(engine::Time::timeScale(), 1.0f);
+  EXPECT_FALSE(Active(hud.popupPausing));
+
+  for (auto lost : {engine::WindowEvent::Type::FocusLost, engine::WindowEvent::Type::Minimized}) {
+    send(lost);
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f);
+    EXPECT_TRUE(Active(hud.popupPausing));
+    EXPECT_TRUE(engine::AudioListener::pause());
+    send(engine::WindowEvent::Type::FocusGained);
+    send(engine::WindowEvent::Type::Restored);
+    engine->RunFrames(30);
+    EXPECT_EQ(engine::Time::timeScale(), 0.0f) << "focus back must not resume by itself";
+    send(lost);  // a second loss while paused does not toggle the pause off
+    EXPECT_TRUE(Active(hud.popupPausing));
+    hud.PauseGame();
+    EXPECT_EQ(engine::Time::timeScale(), 1.0f);
+    EXPECT_FALSE(engine::AudioListener::pause());
+  }
 }
 
 TEST_F(GameFlowTest, LevelStartPauseLeavesTheAudioManagersChannelsAlone) {
