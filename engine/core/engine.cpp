@@ -548,6 +548,7 @@ void Engine::DestroyNow(GameObject* o) {
   const size_t end = kids.size();
   for (size_t i = begin; i < end; ++i) DestroyNow(&kids[i]->gameObject());
   kids.resize(begin);
+  o->transform().children_.clear();  // the children left it without erasing themselves one by one
   for (size_t i = 0; i < o->components_.size(); ++i) {
     Component* c = o->components_[i].get();
     if (c->enabledCalled_) {

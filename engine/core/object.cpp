@@ -209,6 +209,12 @@ Vector3 Transform::InverseTransformVector(const Vector3& v) const {
 
 void Transform::DetachFromParent() {
   if (!parent_) return;
+  // A parent that is being destroyed drops its whole list at once afterwards: erasing each child on its own
+  // would make tearing down N children O(N^2).
+  if (parent_->gameObject().destroyed_) {
+    parent_ = nullptr;
+    return;
+  }
   auto& siblings = parent_->children_;
   siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   parent_ = nullptr;

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <mutex>
+#include <set>
+
+#include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/io/io.h"
 #include "engine/io/resources.h"
+#include "game/scenes/boot_builder.h"
 
 namespace tidewing {
 namespace {
@@ -26,12 +30,35 @@ struct Reader {
     return false;
   }
 
+  // A number in [low, high] (or (low, high] when `openLow`); NaN, infinities and 1e300 fail every test.
+  bool Number(const json& v, const std::string& field, float low, float high, bool openLow, float& out) {
+    if (!v.is_number()) return Fail("\"" + field + "\" must be a number");
+    double d = v.get<double>();
+    bool ok = std::isfinite(d) && (openLow ? d > low : d >= low) && d <= high;
+    if (!ok) {
+      return Fail(fmt::format("\"{}\" must be a number in {}{}, {}]", field, openLow ? "(" : "[", low, high));
+    }
+    out = static_cast<float>(d);
+    return true;
+  }
+
   bool Vec3(const json& v, const std::string& field, engine::Vector3& out) {
     if (!v.is_array() || v.size() != 3) return Fail("\"" + field + "\" must be an array of 3 numbers");
     for (int i = 0; i < 3; ++i) {
       if (!v[static_cast<size_t>(i)].is_number()) return Fail("\"" + field + "\" must be an array of 3 numbers");
-      out[i] = v[static_cast<size_t>(i)].get<float>();
-      if (!std::isfinite(out[i])) return Fail("\"" + field + "\" holds a number that is not finite");
+      double d = v[static_cast<size_t>(i)].get<double>();
+      if (!std::isfinite(d) || std::fabs(d) > LevelLimits::kMaxCoordinate) {
+        return Fail(fmt::format("\"{}\" holds a number that is not finite or beyond {}", field,
+                                LevelLimits::kMaxCoordinate));
+      }
+      out[i] = static_cast<float>(d);
+    }
+    return true;
+  }
+
+  bool Capped(const json& list, const char* field, size_t most) {
+    if (list.size() > most) {
+      return Fail(fmt::format("\"{}\" holds {} entries, at most {} are allowed", field, list.size(), most));
     }
     return true;
   }
@@ -40,19 +67,22 @@ struct Reader {
     if (!v.is_array() || (v.size() != 3 && v.size() != 4)) return Fail("\"" + field + "\" must be 3 or 4 numbers");
     out.a = 1.0f;
     for (size_t i = 0; i < v.size(); ++i) {
-      if (!v[i].is_number()) return Fail("\"" + field + "\" must be 3 or 4 numbers");
-      out[static_cast<int>(i)] = std::clamp(v[i].get<float>(), 0.0f, 1.0f);
+      if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) {
+        return Fail("\"" + field + "\" must be 3 or 4 numbers");
+      }
+      out[static_cast<int>(i)] = static_cast<float>(std::clamp(v[i].get<double>(), 0.0, 1.0));
     }
     return true;
   }
 
-  bool Points(const char* field, std::vector<engine::Vector3>& out, size_t minimum) {
+  bool Points(const char* field, std::vector<engine::Vector3>& out, size_t minimum, size_t most) {
     auto it = root.find(field);
     if (it == root.end()) {
       if (minimum == 0) return true;
       return Fail(std::string("missing \"") + field + "\"");
     }
     if (!it->is_array()) return Fail(std::string("\"") + field + "\" must be an array of points");
+    if (!Capped(*it, field, most)) return false;
     for (size_t i = 0; i < it->size(); ++i) {
       engine::Vector3 p;
       if (!Vec3((*it)[i], std::string(field) + "[" + std::to_string(i) + "]", p)) return false;
@@ -68,6 +98,7 @@ struct Reader {
     auto it = root.find(field);
     if (it == root.end()) return true;
     if (!it->is_array()) return Fail(std::string("\"") + field + "\" must be an array");
+    if (!Capped(*it, field, LevelLimits::kMaxProps)) return false;
     for (size_t i = 0; i < it->size(); ++i) {
       const json& p = (*it)[i];
       std::string name = std::string(field) + "[" + std::to_string(i) + "]";
@@ -79,6 +110,7 @@ struct Reader {
         return Fail("\"" + name + "\" needs a \"model\" name");
       }
       prop.model = model->get<std::string>();
+      if (prop.model.size() > LevelLimits::kMaxTextLength) return Fail("\"" + name + "\" has a model name that is too long");
       if (prop.model.find('/') != std::string::npos || prop.model.find("..") != std::string::npos) {
         return Fail("\"" + name + "\" has a model name with a path in it");
       }
@@ -87,15 +119,19 @@ struct Reader {
       if (!Vec3(*pos, name + ".position", prop.position)) return false;
       if (auto s = p.find("scale"); s != p.end()) {
         if (s->is_number()) {
-          prop.scale = engine::Vector3(s->get<float>());
+          double d = s->get<double>();
+          prop.scale = engine::Vector3(std::isfinite(d) ? static_cast<float>(d) : 0.0f);
         } else if (!Vec3(*s, name + ".scale", prop.scale)) {
           return false;
         }
-        if (prop.scale.x <= 0 || prop.scale.y <= 0 || prop.scale.z <= 0) return Fail("\"" + name + "\" has a scale <= 0");
+        if (!(prop.scale.x > 0 && prop.scale.y > 0 && prop.scale.z > 0)) return Fail("\"" + name + "\" has a scale <= 0");
+        if (prop.scale.x > LevelLimits::kMaxScale || prop.scale.y > LevelLimits::kMaxScale ||
+            prop.scale.z > LevelLimits::kMaxScale) {
+          return Fail(fmt::format("\"{}\" has a scale above {}", name, LevelLimits::kMaxScale));
+        }
       }
       if (auto y = p.find("yaw"); y != p.end()) {
-        if (!y->is_number()) return Fail("\"" + name + ".yaw\" must be a number");
-        prop.yaw = y->get<float>();
+        if (!Number(*y, name + ".yaw", -LevelLimits::kMaxYaw, LevelLimits::kMaxYaw, false, prop.yaw)) return false;
       }
       if (auto o = p.find("obstacle"); o != p.end()) {
         if (!o->is_boolean()) return Fail("\"" + name + ".obstacle\" must be true or false");
@@ -128,6 +164,7 @@ std::optional<LevelLayout> ParseLevelLayout(const std::string& text, const std::
       return r.Fail(std::string("missing or malformed \"") + field + "\" (a text)");
     }
     out = it->get<std::string>();
+    if (out.size() > LevelLimits::kMaxTextLength) return r.Fail(std::string("\"") + field + "\" is too long");
     return true;
   };
   auto integer = [&](const char* field, int& out, int minimum) {
@@ -148,18 +185,20 @@ std::optional<LevelLayout> ParseLevelLayout(const std::string& text, const std::
       r.Fail("\"halfSize\" must be two numbers");
       return std::nullopt;
     }
-    l.halfSize = {(*it)[0].get<float>(), (*it)[1].get<float>()};
-    if (!(l.halfSize.x > 10.0f) || !(l.halfSize.y > 10.0f)) {
-      r.Fail("\"halfSize\" must be larger than 10 on both axes");
+    double x = (*it)[0].get<double>(), z = (*it)[1].get<double>();
+    auto fits = [](double v) { return std::isfinite(v) && v > 10.0 && v <= LevelLimits::kMaxHalfSize; };
+    if (!fits(x) || !fits(z)) {
+      r.Fail(fmt::format("\"halfSize\" must be larger than 10 and at most {} on both axes", LevelLimits::kMaxHalfSize));
       return std::nullopt;
     }
+    l.halfSize = {static_cast<float>(x), static_cast<float>(z)};
   }
   if (auto it = root.find("ceiling"); it != root.end()) {
-    if (!it->is_number() || it->get<float>() <= 1.0f) {
-      r.Fail("\"ceiling\" must be a number above 1");
-      return std::nullopt;
-    }
-    l.ceiling = it->get<float>();
+    if (!r.Number(*it, "ceiling", 1.0f, LevelLimits::kMaxCeiling, true, l.ceiling)) return std::nullopt;
+  }
+  if (IsReservedSceneName(l.sceneName)) {
+    r.Fail("the scene name \"" + l.sceneName + "\" is one the game uses itself");
+    return std::nullopt;
   }
   if (auto it = root.find("oceanColor"); it != root.end() && !r.Color(*it, "oceanColor", l.oceanColor)) return std::nullopt;
   if (auto it = root.find("ambient"); it != root.end() && !r.Color(*it, "ambient", l.ambient)) return std::nullopt;
@@ -169,8 +208,9 @@ std::optional<LevelLayout> ParseLevelLayout(const std::string& text, const std::
     return std::nullopt;
   }
   if (!r.Vec3(*spawn, "playerSpawn", l.playerSpawn)) return std::nullopt;
-  if (!r.Points("enemySpawns", l.enemySpawns, 1) || !r.Points("safePoints", l.safePoints, 0) ||
-      !r.Points("turrets", l.turrets, 0) || !r.Props("islands", l.islands, false) ||
+  if (!r.Points("enemySpawns", l.enemySpawns, 1, LevelLimits::kMaxEnemySpawns) ||
+      !r.Points("safePoints", l.safePoints, 0, LevelLimits::kMaxSafePoints) ||
+      !r.Points("turrets", l.turrets, 0, LevelLimits::kMaxTurrets) || !r.Props("islands", l.islands, false) ||
       !r.Props("buildings", l.buildings, true) || !r.Props("rocks", l.rocks, false)) {
     return std::nullopt;
   }
@@ -192,30 +232,57 @@ std::optional<LevelLayout> ParseLevelLayout(const std::string& text, const std::
 
 std::optional<LevelLayout> LoadLevelLayout(const std::string& path, std::string& error) {
   std::string fileName = std::filesystem::path(path).filename().string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "Level file " + fileName + ": cannot be read";
+  std::string why;
+  std::optional<std::string> text = engine::ReadFile(path, &why, nullptr, LevelLimits::kMaxFileBytes);
+  if (!text) {
+    error = "Level file " + fileName + ": cannot be read (" + why + ")";
     return std::nullopt;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseLevelLayout(ss.str(), fileName, error);
+  return ParseLevelLayout(*text, fileName, error);
+}
+
+bool IsReservedSceneName(const std::string& name) {
+  return name == kStartScene || name == "LoadingScene" || name == "Menu";
 }
 
 std::vector<LevelLayout> LoadAllLevelLayouts() {
+  // The levels are listed by the menu, the loader and the autopilot: a bad file is told about once.
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  auto report = [](const std::string& line) {
+    std::lock_guard lock(mutex);
+    if (told.insert(line).second) engine::Log::Error(line);
+  };
+
   std::vector<LevelLayout> out;
   std::filesystem::path dir = engine::Resources::AssetFolder() / "levels";
   std::error_code ec;
+  std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.path().extension() != ".json") continue;
-    std::string error;
-    if (auto l = LoadLevelLayout(entry.path().string(), error)) {
-      out.push_back(std::move(*l));
-    } else {
-      engine::Log::Error(error);
-    }
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
   }
-  if (ec) engine::Log::Error("Level folder {} cannot be read: {}", dir.string(), ec.message());
+  if (ec) report(fmt::format("Level folder {} cannot be read: {}", dir.string(), ec.message()));
+  std::sort(files.begin(), files.end());  // the first of two files that claim one level wins, every time
+  for (const auto& file : files) {
+    std::string error;
+    std::optional<LevelLayout> l = LoadLevelLayout(file.string(), error);
+    if (!l) {
+      report(error);
+      continue;
+    }
+    auto same = std::find_if(out.begin(), out.end(), [&](const LevelLayout& o) {
+      return o.sceneName == l->sceneName || o.number == l->number;
+    });
+    if (same != out.end()) {
+      report(same->sceneName == l->sceneName
+                 ? fmt::format("Level file {}: the scene name \"{}\" is already taken by another file",
+                               file.filename().string(), l->sceneName)
+                 : fmt::format("Level file {}: the level number {} is already taken by scene \"{}\"",
+                               file.filename().string(), l->number, same->sceneName));
+      continue;
+    }
+    out.push_back(std::move(*l));
+  }
   std::sort(out.begin(), out.end(), [](const LevelLayout& a, const LevelLayout& b) { return a.number < b.number; });
   return out;
 }

@@ -35,12 +35,33 @@ struct LevelLayout {
   std::vector<engine::Vector3> turrets;
 };
 
+// What a level file may hold. Larger values or longer lists make a file that is refused: a level is played, not
+// stalled, so every number is finite and every list short.
+struct LevelLimits {
+  static constexpr size_t kMaxFileBytes = 1u << 20;
+  static constexpr size_t kMaxEnemySpawns = 64;
+  static constexpr size_t kMaxSafePoints = 256;
+  static constexpr size_t kMaxTurrets = 64;
+  static constexpr size_t kMaxProps = 512;             // islands, buildings and rocks, each
+  static constexpr float kMaxCoordinate = 10000.0f;    // any position, either sign
+  static constexpr float kMaxHalfSize = 5000.0f;       // the play area's half size (above 10)
+  static constexpr float kMaxCeiling = 1000.0f;        // the ceiling (above 1)
+  static constexpr float kMaxScale = 1000.0f;          // a prop's scale (above 0)
+  static constexpr float kMaxYaw = 3600.0f;            // degrees, either sign
+  static constexpr size_t kMaxTextLength = 128;        // scene name, title, model name
+};
+
+// Scene names the game itself uses; a level cannot take one.
+bool IsReservedSceneName(const std::string& name);
+
 // Parses and checks a layout. On any problem returns nothing and sets `error` to one line that names the file
 // and the problem.
 std::optional<LevelLayout> ParseLevelLayout(const std::string& text, const std::string& fileName, std::string& error);
 std::optional<LevelLayout> LoadLevelLayout(const std::string& path, std::string& error);
 
-// Every level file in assets/levels, sorted by level number; files that fail to load are logged and left out.
+// Every level file in assets/levels, sorted by level number; files that fail to load are logged and left out,
+// each problem once per process however often the levels are listed. A file whose scene name is reserved, or
+// whose scene name or level number an earlier file (in file name order) already took, is left out too.
 std::vector<LevelLayout> LoadAllLevelLayouts();
 
 }  // namespace tidewing

@@ -254,3 +254,36 @@ TEST(Find, ByTagNameAndTypeSeesActiveObjectsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parent's children leave its list in one go when it is destroyed; a child destroyed on its own leaves its
+// siblings in order.
+TEST(Transform, DestroyingAParentTakesItsChildrenAndSiblingsKeepTheirOrder) {
+  Engine engine;
+  GameObject& parent = GameObject::Create("parent");
+  std::vector<Ref<GameObject>> kids;
+  for (int i = 0; i < 5; ++i) {
+    GameObject& k = GameObject::Create("k" + std::to_string(i));
+    k.transform().SetParent(&parent.transform());
+    GameObject::Create("g").transform().SetParent(&k.transform());
+    kids.emplace_back(k);
+  }
+  Destroy(*kids[1]);
+  engine.Frame();
+  ASSERT_EQ(parent.transform().childCount(), 4);
+  std::vector<std::string> order;
+  for (Transform* t : parent.transform().children()) order.push_back(t->name());
+  EXPECT_EQ(order, (std::vector<std::string>{"k0", "k2", "k3", "k4"}));
+
+  Ref<GameObject> outside(GameObject::Create("outside"));
+  Ref<GameObject> grandchild(kids[0]->transform().GetChild(0)->gameObject());
+  Destroy(parent);
+  engine.Frame();
+  for (auto& k : kids) EXPECT_EQ(k.get(), nullptr);
+  EXPECT_EQ(grandchild.get(), nullptr);
+  ASSERT_NE(outside.get(), nullptr);
+  EXPECT_EQ(outside->transform().childCount(), 0);
+}
+
+}  // namespace

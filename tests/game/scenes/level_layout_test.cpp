@@ -3,11 +3,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/log.h"
+#include "engine/io/resources.h"
 #include "game/scenes/level_layout.h"
+#include "tests/support/temp_dir.h"
 
 using namespace tidewing;
 
 namespace {
+
+std::string Repeat(const std::string& item, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += item;
+  return out;
+}
 
 const char* kValid = R"({
   "scene": "LevelX", "title": "Test", "number": 4, "price": 100,
@@ -43,6 +52,19 @@ TEST(LevelLayout, RejectsBrokenFilesWithOneLineNamingTheFileAndTheProblem) {
       {R"([0, 10, 0])", R"([0, 10, 9999])", "Level file LevelX.json: \"playerSpawn\" lies outside the play area"},
       {R"("scene": "LevelX",)", "", "Level file LevelX.json: missing or malformed \"scene\" (a text)"},
       {"{", "[", "Level file LevelX.json: not valid JSON"},
+      // Values that used to be taken and made a run that never ends, or replaced the game's own scenes.
+      {R"("scale": 20})", R"("scale": 20, "yaw": 1e300})", "Level file LevelX.json: \"islands[0].yaw\" must be a number in [-3600, 3600]"},
+      {R"("scale": 20})", R"("scale": 1e300})", "Level file LevelX.json: \"islands[0]\" has a scale above 1000"},
+      {R"("price": 100,)", R"("price": 100, "halfSize": [1e300, 200],)",
+       "Level file LevelX.json: \"halfSize\" must be larger than 10 and at most 5000 on both axes"},
+      {R"("price": 100,)", R"("price": 100, "ceiling": 1e300,)", "Level file LevelX.json: \"ceiling\" must be a number in (1, 1000]"},
+      {R"([0, 0, 0])", R"([0, 0, -1e300])", "Level file LevelX.json: \"islands[0].position\" holds a number that is not finite or beyond 10000"},
+      {R"("LevelX")", R"("Menu")", "Level file LevelX.json: the scene name \"Menu\" is one the game uses itself"},
+      {R"("LevelX")", R"("LoadingScene")", "Level file LevelX.json: the scene name \"LoadingScene\" is one the game uses itself"},
+      {R"([30, 10, 30]])", "[30, 10, 30]" + Repeat(", [1, 10, 1]", 62) + "]",
+       "Level file LevelX.json: \"enemySpawns\" holds 65 entries, at most 64 are allowed"},
+      {R"("price": 100,)", R"("price": 100, "safePoints": [)" + Repeat("[1, 1, 1], ", 256) + "[1, 1, 1]],",
+       "Level file LevelX.json: \"safePoints\" holds 257 entries, at most 256 are allowed"},
   };
   for (const auto& c : cases) {
     std::string text = kValid;
@@ -70,6 +92,41 @@ TEST(LevelLayout, ShippedLevelsAreValidAndDiffer) {
   EXPECT_GT(levels[1].price, 0);
   EXPECT_GT(levels[2].price, levels[1].price);
   EXPECT_LT(levels[0].buildings.size(), levels[2].buildings.size());
+}
+
+// The menu, the loader and the autopilot each list the levels: a bad file is still logged once, and a file that
+// claims a scene or a level number another file (earlier by name) has is left out.
+TEST(LevelLayout, ListingLevelsLogsEachBadFileOnceAndRefusesDuplicates) {
+  test::TempDir assets;
+  std::filesystem::create_directory(assets / "levels");
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(assets.path() / "levels" / name) << text;
+  };
+  std::string valid = kValid;
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string t = valid;
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  write("A.json", valid);
+  write("B.json", with(R"("number": 4)", R"("number": 5)"));                       // same scene
+  write("C.json", with(R"("scene": "LevelX")", R"("scene": "LevelY")"));           // same number
+  write("D.json", with(R"("scene": "LevelX")", R"("scene": "Menu")"));
+  write("E.json", "{");
+  write("F.json", with(R"("scene": "LevelX", "title": "Test", "number": 4)", R"("scene": "LevelZ", "title": "Z", "number": 6)"));
+  std::filesystem::path before = engine::Resources::AssetFolder();
+  engine::Resources::SetAssetFolder(assets.path());
+  engine::LogCapture log;
+  std::vector<LevelLayout> levels;
+  for (int i = 0; i < 3; ++i) levels = LoadAllLevelLayouts();
+  engine::Resources::SetAssetFolder(before);
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].sceneName, "LevelX");
+  EXPECT_EQ(levels[1].sceneName, "LevelZ");
+  EXPECT_EQ(log.CountLevel(engine::LogLevel::Error), 4) << ::testing::PrintToString(log.Texts());
+  for (const char* file : {"B.json", "C.json", "D.json", "E.json"}) {
+    EXPECT_EQ(log.CountContaining(std::string("Level file ") + file), 1) << file;
+  }
 }
 
 }  // namespace
