@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <fmt/format.h>
 
@@ -44,7 +46,35 @@ int FsyncRetry(int fd) {
   return r;
 }
 
+std::string UtcStamp() {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+  return text;
+}
+
 }  // namespace
+
+std::filesystem::path SetFileAside(const std::filesystem::path& file, std::string* error) {
+  std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  // Another instance that holds the data folder may be using the file: it is left where it is.
+  if (std::string refusal = detail::WriteRefusal(folder); !refusal.empty()) {
+    if (error) *error = refusal;
+    return {};
+  }
+  std::string base = file.string() + ".damaged-" + UtcStamp();
+  std::filesystem::path aside = base;
+  std::error_code ec;
+  for (int i = 1; std::filesystem::exists(aside, ec) && i < 1000; ++i) aside = base + "-" + std::to_string(i);
+  std::filesystem::rename(file, aside, ec);
+  if (ec) {
+    if (error) *error = ec.message();
+    return {};
+  }
+  return aside;
+}
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents, std::string* error) {
   auto fail = [&](std::string message) {

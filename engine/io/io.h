@@ -60,6 +60,11 @@ constexpr std::size_t kMaxReadFileBytes = std::size_t{64} << 20;
 std::optional<std::string> ReadFile(const std::filesystem::path& file, std::string* error = nullptr,
                                     bool* missing = nullptr, std::size_t maxBytes = kMaxReadFileBytes);
 
+// Moves a file that could not be read out of the way as "<file>.damaged-<UTC time>" (a counter is added when
+// that name is taken), so that nothing the player kept is ever deleted. Nothing is moved while another process
+// holds the data folder. Returns the new path, or an empty path with `error` filled when the file was not moved.
+std::filesystem::path SetFileAside(const std::filesystem::path& file, std::string* error = nullptr);
+
 // ---------------------------------------------------------------------------------------------------------------
 // Preference store
 
