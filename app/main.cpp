@@ -23,6 +23,7 @@
 #include "engine/input/replay.h"
 #include "engine/io/io.h"
 #include "engine/render/render.h"
+#include "engine/services/services.h"
 #include "engine/ui/ui.h"
 #include "demo_render.h"
 #include "frame_stats.h"
@@ -53,6 +54,8 @@ struct Options {
   bool fps = false;
   std::string display;
   int fpsCap = -1;  // -1: the player's setting
+  bool offline = false;
+  bool noAds = false;
 };
 
 // Bumped whenever a change makes old recordings play differently.
@@ -173,6 +176,8 @@ int main(int argc, char** argv) {
   cli.add_option("--report", o.report, "Write a JSON report of the runs and frame times");
   cli.add_option("--level", o.level, "Start this level at once (e.g. Level1)");
   cli.add_option("--shop", o.shop, "Open the plane shop on plane N (0 to 9) at once")->check(CLI::Range(0, 9));
+  cli.add_flag("--offline", o.offline, "No games service: signing in fails, a high score waits for the next launch");
+  cli.add_flag("--no-ads", o.noAds, "Show no ads");
   cli.add_option("--demo", o.demo, "Show an engine demo scene instead of the game (render)");
   cli.add_option("--fps-cap", o.fpsCap, "Hold the window to at most N frames a second (0: no cap) for this launch")
       ->check(CLI::Range(0, 1000));
@@ -318,6 +323,12 @@ int main(int argc, char** argv) {
   launch.replaying = replayer != nullptr;
   launch.boot = o.level.empty() && !o.skipBoot;
   launch.showFps = o.fps;
+  engine::services::DesktopOptions services;
+  services.offline = o.offline;
+  services.ads = !o.noAds;
+  services.autoCloseAds = o.autoplay;
+  services.openFolders = !o.headless && !replayer;
+  engine.GetSubsystem<engine::services::Services>().Configure(services);
   if (!tidewing::Launch(engine, launch)) return 2;
   tidewing::GameSettings::Apply();
   if (o.fpsCap >= 0) tidewing::GameSettings::OverrideFrameCap(o.fpsCap);

@@ -3,6 +3,7 @@
 #include "game/core/static_config.h"
 #include "game/scenes/level_builder.h"
 #include "game/scenes/ui_factory.h"
+#include "game/services/native_share.h"
 
 namespace tidewing {
 
@@ -127,6 +128,9 @@ GameObject& BuildLevelHud() {
              kButton, "Icon_Restart");
   MakeButton(op, "Menu", "MENU", {0.5f, 0.0f}, {165.0f, 36.0f}, {310.0f, 96.0f}, [h] { h->GoToMenu(); }, kDanger,
              "Icon_Home");
+  MakeIconButton(op, "Share", "Icon_Share", {1.0f, 1.0f}, {-22.0f, -22.0f}, 84.0f, [] {
+    if (NativeShare* share = NativeShare::instance.get()) share->ShareScreenshotWithText();
+  });
   hud.popupGameOver = &over;
   return canvasGo;
 }

@@ -15,6 +15,8 @@ namespace tidewing {
 using engine::GameObject;
 
 void PlaceManagers() {
+  // The games service connects before DataManager retries a pending submission in its own first frame.
+  GameObject::Create("_GameServicesManager").AddComponent<GameServicesManager>();
   {
     GameObject& go = GameObject::Create("_DataManager");
     auto& data = go.AddComponent<DataManager>();
@@ -23,8 +25,8 @@ void PlaceManagers() {
     data.levelCameraTemplate = "LevelCamera";
     data.inputControllerTemplate = "InputControls";
   }
-  GameObject::Create("_GameServicesManager").AddComponent<GameServicesManager>();
   GameObject::Create("_AdmobManager").AddComponent<AdmobManager>();
+  GameObject::Create("_NativeShare").AddComponent<NativeShare>();
   GameObject::Create("_GameManager").AddComponent<GameManager>();
   GameObject::Create("_EnemyManager").AddComponent<EnemyManager>();
   {

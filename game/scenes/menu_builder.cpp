@@ -10,6 +10,7 @@
 #include "game/scenes/level_builder.h"
 #include "game/scenes/shop_builder.h"
 #include "game/scenes/ui_factory.h"
+#include "game/services/services.h"
 
 namespace tidewing {
 
@@ -31,6 +32,12 @@ class MenuCameraOrbit : public engine::Component {
     transform().LookAt(center);
   }
 };
+
+// While a screenshot share is being prepared every menu button is inert.
+bool ShareLoading() {
+  GameServicesManager* gs = GameServicesManager::instance.get();
+  return gs && gs->IsShareLoading();
+}
 
 // One level's entry: its title, and PLAY when unlocked, else UNLOCK with its price.
 class LevelEntry : public engine::Component {
@@ -56,6 +63,7 @@ class LevelEntry : public engine::Component {
   }
   void Start() override { Refresh(); }
   void Click() {
+    if (ShareLoading()) return;
     DataManager* data = DataManager::instance.get();
     if (!data) return;
     bool unlocked = level.price == 0 || data->IsLevelUnlocked(level.number);
@@ -118,6 +126,13 @@ void BuildMenuScene() {
                                 ui::TextAnchor::MiddleRight, true, kAccent);
   ui::Text& best = MakeLabel(main.transform(), "HighScore", "", {0.0f, 1.0f}, {30.0f, -24.0f}, {420.0f, 56.0f}, 38.0f,
                              ui::TextAnchor::MiddleLeft, true);
+
+  MakeIconButton(main.transform(), "Leaderboard", "Icon_Leaderboard", {0.0f, 1.0f}, {30.0f, -92.0f}, 84.0f, [] {
+    if (GameServicesManager* gs = GameServicesManager::instance.get(); gs && !ShareLoading()) gs->ShowLeaderBoard();
+  });
+  MakeIconButton(main.transform(), "Share", "Icon_Share", {0.0f, 1.0f}, {130.0f, -92.0f}, 84.0f, [] {
+    if (NativeShare* share = NativeShare::instance.get(); share && !ShareLoading()) share->ShareScreenshotWithText();
+  });
 
   float width = 330.0f, gap = 30.0f;
   float total = static_cast<float>(levels.size()) * width + static_cast<float>(levels.size() - 1) * gap;

@@ -1,6 +1,7 @@
 #include "game/core/data_manager.h"
 
 #include "../game_fixture.h"
+#include "../recording_services.h"
 #include "game/core/script_utility.h"
 #include "game/services/services.h"
 
@@ -14,16 +15,18 @@ class DataManagerTest : public testing::GameFixture {
     PlaceServices();
   }
   void PlaceServices() {
+    rec = testing::InstallRecorders();
     engine::GameObject::Create("_GameServices").AddComponent<GameServicesManager>();
     engine::GameObject::Create("_Admob").AddComponent<AdmobManager>();
     engine::GameObject::Create("_Data").AddComponent<DataManager>();
-    engine->Frame();  // Start
+    engine->RunFrames(2);  // Start, then the connection result
   }
   void RelaunchWithServices() {
     Relaunch();
     PlaceServices();
   }
   DataManager& data() { return *DataManager::instance; }
+  testing::Recorders rec;
 };
 
 TEST_F(DataManagerTest, FreshInstallDefaults) {
@@ -51,27 +54,24 @@ TEST_F(DataManagerTest, CreditsNeverGoBelowZero) {
 TEST_F(DataManagerTest, OnlyAStrictlyHigherScoreIsANewHighScore) {
   data().levelScore = 30.0f;
   data().GameOver(300);
-  auto& gs = *GameServicesManager::instance;
-  EXPECT_EQ(gs.submitCount, 1);
-  EXPECT_EQ(gs.lastSubmittedMilliseconds, 30000);
+  ASSERT_EQ(rec.games->submissions.size(), 1u);
+  EXPECT_EQ(rec.games->submissions[0], std::make_pair(std::string("leaderboard_high_scores"), int64_t{30000}));
   data().levelScore = 30.0f;  // a tie
   data().GameOver(300);
-  EXPECT_EQ(gs.submitCount, 1);
+  EXPECT_EQ(rec.games->submissions.size(), 1u);
   EXPECT_EQ(data().GetHighScore(), 30.0f);
   EXPECT_EQ(data().GetTotalCredits(), 600);
 }
 
 TEST_F(DataManagerTest, FullScreenAdEveryFifthRunOfALaunch) {
-  auto& ads = *AdmobManager::instance;
   for (int run = 1; run <= 6; ++run) {
     data().GameOver(1);
-    EXPECT_EQ(ads.interstitialCount, run >= 5 ? 1 : 0) << "run " << run;
-    EXPECT_EQ(ads.bannerShowCount, run >= 5 ? run - 1 : run) << "run " << run;
+    EXPECT_EQ(rec.ads->Count("interstitial.start"), run >= 5 ? 1 : 0) << "run " << run;
+    EXPECT_EQ(rec.ads->Count("banner.show"), run >= 5 ? run - 1 : run) << "run " << run;
   }
   RelaunchWithServices();
-  auto& ads2 = *AdmobManager::instance;
   for (int run = 1; run <= 4; ++run) data().GameOver(1);
-  EXPECT_EQ(ads2.interstitialCount, 0);  // the cadence restarts with each launch
+  EXPECT_EQ(rec.ads->Count("interstitial.start"), 0);  // the cadence restarts with each launch
   EXPECT_EQ(engine::Preferences::GetInt("PlayCount", 0), 10);  // while the total keeps growing
   EXPECT_EQ(data().GetTotalCredits(), 10);
 }
@@ -89,12 +89,16 @@ TEST_F(DataManagerTest, ASecondCopyDestroysItselfAndTheFirstKeepsItsState) {
 }
 
 TEST_F(DataManagerTest, PendingSubmissionIsRetriedAtStartUp) {
+  rec.games->submitSucceeds = false;
   data().levelScore = 12.5f;
   data().GameOver(0);
-  data().NoteToSubmitScore(true);
+  engine->Frame();
+  EXPECT_TRUE(data().needToSubmitScore);  // the submission failed
   RelaunchWithServices();
-  EXPECT_TRUE(data().needToSubmitScore);
-  EXPECT_EQ(GameServicesManager::instance->lastSubmittedMilliseconds, 12500);
+  ASSERT_EQ(rec.games->submissions.size(), 1u);
+  EXPECT_EQ(rec.games->submissions[0].second, 12500);
+  EXPECT_FALSE(data().needToSubmitScore);  // this time it went through
+  EXPECT_FALSE(ScriptUtility::GetBool("NeedToSubmitScore"));
 }
 
 TEST_F(DataManagerTest, StoredSelectionOutsideThePlanesIsClamped) {

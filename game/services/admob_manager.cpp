@@ -1,0 +1,82 @@
+#include "game/services/admob_manager.h"
+
+#include "engine/services/services.h"
+#include "game/core/data_manager.h"
+#include "game/core/script_utility.h"
+#include "game/core/singleton.h"
+#include "game/core/static_config.h"
+#include "game/scenes/level_layout.h"
+
+namespace tidewing {
+
+namespace services = engine::services;
+
+void AdmobManager::Awake() {
+  ClaimPersistentInstance(this, instance);
+}
+
+void AdmobManager::Start() {
+  if (instance.get() == this) InitAdmob();
+}
+
+void AdmobManager::InitAdmob() {
+  if (initialized_) return;
+  initialized_ = true;
+  services::AdController& ads = services::Services::Get().ads();
+  ads.AttachTo(gameObject());
+  ads.SetHouseAds(&AdmobManager::HouseAds);
+  ads.Initialize(StaticConfig::MY_BANNERS_AD_UNIT_ID);
+  ads.SetInterstitialUnitId(StaticConfig::MY_INTERSTISIALS_AD_UNIT_ID);
+  InitBanner();
+}
+
+void AdmobManager::InitBanner() {
+  banner =
+      services::Services::Get().ads().CreateBanner(services::AdPosition::Top, services::AdSize::SmartBanner);
+  if (banner) banner->SetShowOnLoad(false);
+}
+
+void AdmobManager::ShowSmartTopBanner() {
+  if (banner) banner->Show();
+}
+
+void AdmobManager::HideSmartTopBanner() {
+  if (!banner) return;
+  banner->Hide();
+  banner->Refresh();
+}
+
+void AdmobManager::StartInterstitialAd() {
+  services::Services::Get().ads().StartInterstitial();
+}
+
+void AdmobManager::LoadInterstitialAd() {
+  services::Services::Get().ads().LoadInterstitial();
+}
+
+std::vector<services::HouseAd> AdmobManager::HouseAds() {
+  std::vector<services::HouseAd> ads;
+  DataManager* data = DataManager::instance.get();
+  // The level files do not change while the game runs.
+  static const std::vector<LevelLayout> levels = LoadAllLevelLayouts();
+  if (data) {
+    for (const LevelLayout& level : levels) {
+      if (level.price <= 0 || data->IsLevelUnlocked(level.number)) continue;
+      ads.push_back({"NEW SKIES: " + level.title, "Unlock level " + std::to_string(level.number) + " for " +
+                                                      ScriptUtility::FormatNumber(level.price) + " credits"});
+      break;  // the nearest locked level is the one worth telling about
+    }
+  }
+  ads.push_back({"THE HANGAR IS OPEN",
+                 "New fighters in the shop: " + ScriptUtility::FormatNumber(StaticConfig::PLANE_COST) +
+                     " credits each"});
+  if (data && data->GetHighScore() > 0.0f) {
+    ads.push_back(
+        {"BEAT YOUR BEST",
+         "Your longest flight: " + ScriptUtility::FormatTime(data->GetHighScore()) + ". One more run?"});
+  }
+  ads.push_back({"EVERY KILL PAYS", "Shoot down a fighter for 300 credits"});
+  return ads;
+}
+
+}  // namespace tidewing

@@ -1,0 +1,39 @@
+// The ads: one banner across the top, shown over the game-over screen and hidden when the player leaves it or
+// shares, and full-screen ads on the run-end cadence of DataManager. The game never waits for an ad.
+// Persistent manager; the desktop's house ads are drawn under its object.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "engine/services/ads.h"
+
+namespace tidewing {
+
+class AdmobManager : public engine::Component {
+ public:
+  static inline engine::Ref<AdmobManager> instance;
+  std::shared_ptr<engine::services::Banner> banner;
+
+  void Awake() override;
+  // A level started from the command line has had no loader to set the ads up: that happens here then.
+  void Start() override;
+
+  // Once; later calls do nothing.
+  void InitAdmob();
+  void InitBanner();
+  void ShowSmartTopBanner();
+  // Hides the banner and has it fetch a new ad for its next showing.
+  void HideSmartTopBanner();
+  void StartInterstitialAd();
+  void LoadInterstitialAd();
+
+  // The game's own messages for the house ads: locked levels, the shop, the best time.
+  static std::vector<engine::services::HouseAd> HouseAds();
+
+ private:
+  bool initialized_ = false;
+};
+
+}  // namespace tidewing
