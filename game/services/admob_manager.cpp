@@ -15,10 +15,6 @@ void AdmobManager::Awake() {
   ClaimPersistentInstance(this, instance);
 }
 
-void AdmobManager::Start() {
-  if (instance.get() == this) InitAdmob();
-}
-
 void AdmobManager::InitAdmob() {
   if (initialized_) return;
   initialized_ = true;
@@ -37,10 +33,12 @@ void AdmobManager::InitBanner() {
 }
 
 void AdmobManager::ShowSmartTopBanner() {
+  InitAdmob();
   if (banner) banner->Show();
 }
 
 void AdmobManager::HideSmartTopBanner() {
+  InitAdmob();
   if (!banner) return;
   banner->Hide();
   banner->Refresh();

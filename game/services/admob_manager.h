@@ -17,10 +17,9 @@ class AdmobManager : public engine::Component {
   std::shared_ptr<engine::services::Banner> banner;
 
   void Awake() override;
-  // A level started from the command line has had no loader to set the ads up: that happens here then.
-  void Start() override;
 
-  // Once; later calls do nothing.
+  // Once, by the boot loader; later calls do nothing. A level started from the command line has had no
+  // loader: the first ad call sets the ads up then.
   void InitAdmob();
   void InitBanner();
   void ShowSmartTopBanner();
