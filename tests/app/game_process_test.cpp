@@ -1,5 +1,6 @@
 // The tidewing executable as a player starts it: options it must refuse, and its saves when it is killed at
 // random moments or started twice on one data folder.
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -181,7 +182,10 @@ TEST(GameProcess, ASecondCopyOnTheSameDataFolderSavesNothing) {
   engine::PreferenceStore store(prefs);
   EXPECT_EQ(log.Lines().size(), 0u);
   EXPECT_GT(store.GetInt("PlayCount", 0), 0);
-  EXPECT_EQ(Listing(dir.path()), std::vector<std::filesystem::path>{engine::Preferences::kFileName});
+  // The first copy's preferences and its leaderboard, nothing else (no stray temporary, nothing set aside).
+  std::vector<std::filesystem::path> files = Listing(dir.path());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::filesystem::path>{"leaderboard.json", engine::Preferences::kFileName}));
 }
 
 }  // namespace
