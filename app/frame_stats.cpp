@@ -3,8 +3,13 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <numeric>
+#include <sstream>
+#include <string>
 
 namespace app {
 namespace {
@@ -68,6 +73,27 @@ double FrameStats::PeakRssMb() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+double FrameStats::SecondsSinceProcessStart() {
+  // Field 22 of /proc/self/stat is the start time in clock ticks after boot; the process name (field 2) may
+  // hold spaces, so fields are counted from its closing parenthesis.
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1.0;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 3; i < 22 && fields >> field; ++i) {
+  }
+  unsigned long long startTicks = 0;
+  if (!(fields >> startTicks)) return -1.0;
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1.0;
+  long ticks = sysconf(_SC_CLK_TCK);
+  if (ticks <= 0) return -1.0;
+  double uptime = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  return uptime - static_cast<double>(startTicks) / static_cast<double>(ticks);
 }
 
 }  // namespace app

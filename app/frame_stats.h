@@ -27,6 +27,9 @@ class FrameStats {
   long long LoadFrames() const { return loadFrames_; }
   uint64_t LoadAllocations() const { return loadAllocations_; }
   static double PeakRssMb();
+  // Seconds since the process was started by the kernel (its start time is kept in 10 ms ticks); -1 when it
+  // cannot be read.
+  static double SecondsSinceProcessStart();
 
  private:
   long long warmup_;

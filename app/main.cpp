@@ -82,7 +82,7 @@ std::optional<std::filesystem::path> MakeReplayDataFolder(const engine::Replay& 
   return folder;
 }
 
-bool WriteReport(const Options& o, const app::FrameStats& stats) {
+bool WriteReport(const Options& o, const app::FrameStats& stats, double firstFrameSeconds) {
   nlohmann::json report;
   report["seed"] = o.seed;
   report["frames"] = stats.frames();
@@ -104,6 +104,8 @@ bool WriteReport(const Options& o, const app::FrameStats& stats) {
     report["scenes"].push_back({{"name", scene.name}, {"at", std::round(scene.at * 1000.0) / 1000.0}});
   }
   report["longestFrameMs"] = stats.LongestFrameMs();
+  // From the process's start to the end of its first frame (drawn and shown when there is a window).
+  report["firstFrameSeconds"] = std::round(firstFrameSeconds * 1000.0) / 1000.0;
   report["allocationsPerFrame"] = stats.AllocationsPerFrame();
   report["loadFrames"] = {{"frames", stats.LoadFrames()}, {"allocations", stats.LoadAllocations()}};
   report["peakRssMb"] = app::FrameStats::PeakRssMb();
@@ -339,6 +341,7 @@ int main(int argc, char** argv) {
   app::FrameStats stats;
   long long activations = engine.sceneActivations();
   bool sceneWasNew = false;
+  double firstFrameSeconds = -1.0;
   while (!engine.quitRequested()) {
     stats.BeginFrame();
     engine.Frame();
@@ -347,6 +350,7 @@ int main(int argc, char** argv) {
     activations = engine.sceneActivations();
     stats.EndFrame(activated || sceneWasNew);
     sceneWasNew = activated;
+    if (firstFrameSeconds < 0.0) firstFrameSeconds = app::FrameStats::SecondsSinceProcessStart();
     if (paced) pacer.Wait();
     // Paused time counts too, so a run held on a popup still ends.
     if (o.seconds > 0 && engine::Time::unscaledTime() >= o.seconds) break;
@@ -358,7 +362,7 @@ int main(int argc, char** argv) {
     engine.Frame();
   }
   if (recorder && !recorder->Finish()) return 1;
-  if (!o.report.empty() && !WriteReport(o, stats)) return 1;
+  if (!o.report.empty() && !WriteReport(o, stats, firstFrameSeconds)) return 1;
   if (!replayFolder.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(replayFolder, ec);

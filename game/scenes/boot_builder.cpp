@@ -65,6 +65,12 @@ void BuildLoadingScene() {
   Logo(canvas, {0.3f, 0.5f}, {0.7f, 0.92f});
   MakeLabel(canvas, "Text", "LOADING...", {0.5f, 0.0f}, {0.0f, 150.0f}, {600.0f, 70.0f}, 44.0f,
             ui::TextAnchor::MiddleCenter, true, kAccent);
+  // A light rim keeps the empty track visible over the dark sea.
+  GameObject& rim = MakeBox(canvas, "LoadingBarRim", {0.5f, 0.0f}, {0.0f, 84.0f}, {652.0f, 42.0f});
+  auto& rimImage = rim.AddComponent<ui::Image>();
+  rimImage.texture = Sprite("UI/Bar");
+  rimImage.color = engine::Color(0.55f, 0.75f, 1.0f, 0.45f);
+  rimImage.raycastTarget = false;
   ui::Image& fill = MakeBar(canvas, "LoadingBar", {0.5f, 0.0f}, {0.0f, 90.0f}, {640.0f, 30.0f}, kEnergy);
   fill.fillAmount = 0.0f;
 

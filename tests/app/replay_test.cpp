@@ -33,7 +33,8 @@ nlohmann::json Report(const std::filesystem::path& file) {
 
 // What a run decides, without what the machine measured while it ran.
 nlohmann::json Decided(nlohmann::json report) {
-  for (const char* measured : {"frameMs", "allocationsPerFrame", "peakRssMb", "longestFrameMs", "loadFrames"})
+  for (const char* measured :
+       {"frameMs", "allocationsPerFrame", "peakRssMb", "longestFrameMs", "loadFrames", "firstFrameSeconds"})
     report.erase(measured);
   return report;
 }
