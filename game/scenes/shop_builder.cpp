@@ -497,16 +497,18 @@ void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
   // --- The main menu's SHOP button and the preview of the plane the player flies.
   if (GameObject* main = menu.mainMenu.get()) {
     engine::Transform& mt = main->transform();
-    ui::Image& card = MakePanel(mt, "PlanePreview", {1.0f, 1.0f}, {-30.0f, -96.0f}, {300.0f, 200.0f},
-                                Color(0.05f, 0.1f, 0.18f, 0.6f));
+    ui::Image& card = MakePanel(mt, "PlanePreview", {1.0f, 1.0f}, {-30.0f, -92.0f}, {300.0f, 170.0f},
+                                Color(0.0f, 0.0f, 0.0f, 0.0f));  // the preview camera paints it
+    MakeLabel(card.gameObject().transform(), "Caption", "YOUR PLANE", {0.5f, 0.0f}, {0.0f, 4.0f}, {280.0f, 30.0f},
+              24.0f, ui::TextAnchor::MiddleCenter, true, kAccent);
     MakeButton(
-        mt, "Shop", "SHOP", {1.0f, 1.0f}, {-30.0f, -306.0f}, {300.0f, 84.0f},
+        mt, "Shop", "SHOP", {1.0f, 1.0f}, {-30.0f, -270.0f}, {300.0f, 76.0f},
         [m] { m->ShowGUI(GUIState::Shop); }, kAccent, "Icon_Shop");
     GameObject& previewSet = Node(nullptr, "PlanePreviewSet", kPreviewOrigin);
-    Light(previewSet, previewLayer, Vector3(45.0f, -30.0f, 0.0f), 1.1f);
-    GameObject& previewCam = Node(&previewSet.transform(), "PreviewCamera", Vector3(0.0f, 2.4f, -6.5f));
+    Light(previewSet, previewLayer, Vector3(45.0f, -30.0f, 0.0f), 1.5f);
+    GameObject& previewCam = Node(&previewSet.transform(), "PreviewCamera", Vector3(0.0f, 1.9f, -4.8f));
     previewCam.transform().LookAt(kPreviewOrigin);
-    engine::Camera& camera = SetCamera(previewCam, previewLayer, Color(0.05f, 0.1f, 0.18f, 1.0f));
+    engine::Camera& camera = SetCamera(previewCam, previewLayer, Color(0.1f, 0.18f, 0.3f, 1.0f));
     camera.depth = 2.0f;
     GameObject& model = Node(&previewSet.transform(), "Model", Vector3(0.0f));
     auto skin = SkinMaterial(StaticConfig::INIT_PLANE_ID);
