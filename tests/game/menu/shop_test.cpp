@@ -1,3 +1,6 @@
+#include <signal.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "shop_fixture.h"
@@ -100,6 +103,24 @@ TEST_F(ShopTest, BuyingWithExactlyThePriceLeavesNothingAndSelectsThePlaneOnDisk)
   EXPECT_EQ(Centred(), "Plane_3");
   EXPECT_TRUE(Element(3).itemData->owned);
   EXPECT_TRUE(Shown(menu->btnSelected.get()));
+}
+
+TEST_F(ShopTest, PurchaseSurvivesAKillStraightAfterIt) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child shares this data folder
+  menu->ShowGUI(GUIState::Shop);
+  data().AdjustTotalCredits(25000);
+  engine->Frame();  // the credits are on disk
+  carousel->SetActiveItem("Plane_7");
+  EXPECT_EXIT(
+      {
+        shop->UnlockItem();
+        kill(getpid(), SIGKILL);  // no frame end, no teardown, no save at exit
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  engine::PreferenceStore onDisk(dataDir.path() / engine::Preferences::kFileName);
+  EXPECT_EQ(onDisk.GetInt("Credits", -1), 5000);
+  EXPECT_EQ(onDisk.GetInt("PlanePurchasedPlane_7", 0), 1);
+  EXPECT_EQ(onDisk.GetString("SelectedPlane"), "Plane_7");
 }
 
 TEST_F(ShopTest, BuyingAnOwnedPlaneTakesNoCredits) {

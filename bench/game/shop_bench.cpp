@@ -1,0 +1,93 @@
+// The menu's plane shop with all ten planes, headless: the carousel swiped back and forth by an injected
+// mouse (every element moving, the centred plane changing, the readouts refreshing) and stepped by the arrow
+// keys.
+//
+// BM_ShopFrame: one iteration is one frame at 1/60 s. Counters: mean_ms, p99_ms, max_ms (thread CPU time per
+// frame of the whole engine frame: input, carousel, elements, canvas).
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "engine/core/core.h"
+#include "engine/input/input.h"
+#include "engine/io/io.h"
+#include "engine/ui/ui.h"
+#include "game/game.h"
+#include "game/menu/menu_gui_manager.h"
+#include "game/menu/shop_manager.h"
+
+namespace {
+
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+
+void BM_ShopFrame(benchmark::State& state) {
+  std::random_device rd;
+  std::filesystem::path dataDir =
+      std::filesystem::temp_directory_path() / ("tidewing-shop-" + std::to_string(rd()));
+  std::filesystem::create_directories(dataDir);
+  engine::DataFolder::Set(dataDir);
+  engine::Log::SetEchoToStderr(false);
+  {
+    auto engine = std::make_unique<engine::Engine>();
+    engine->GetSubsystem<engine::InputSystem>();
+    engine->GetSubsystem<engine::ui::UISystem>();
+    tidewing::LaunchOptions options;
+    options.shopPlane = 0;
+    if (!tidewing::Launch(*engine, options)) {
+      state.SkipWithError("the game did not launch");
+      return;
+    }
+    for (int i = 0; i < 120; ++i) engine->Frame();
+    tidewing::ShopManager* shop = tidewing::ShopManager::instance();
+    tidewing::MenuGUIManager* menu = tidewing::MenuGUIManager::instance();
+    if (!shop || !shop->itemsScrolling || shop->itemsScrolling->ListItems().size() != 10 || !menu ||
+        !menu->shopObj || !menu->shopObj->activeInHierarchy()) {
+      state.SkipWithError("the shop is not up with ten planes");
+      return;
+    }
+    engine::InputState& in = engine::Input::state();
+    std::vector<double> samples;
+    samples.reserve(static_cast<size_t>(state.max_iterations));
+    long long frame = 0;
+    for (auto _ : state) {
+      // A 4 s cycle: a drag across the row, a release with momentum, a glide, key steps back.
+      int phase = static_cast<int>(frame % 240);
+      float x = 1000.0f - static_cast<float>(phase) * 6.0f;
+      if (phase == 0) in.InjectMouseButton(engine::kMouseLeft, true, {x, 360.0f});
+      if (phase > 0 && phase < 90) in.InjectMouseMove({x, 360.0f});
+      if (phase == 90) in.InjectMouseButton(engine::kMouseLeft, false, {x, 360.0f});
+      if (phase >= 150 && phase % 10 == 0) in.InjectKey(engine::KeyCode::LeftArrow, (phase / 10) % 2 == 1);
+      double start = ThreadCpuMs();
+      engine->Frame();
+      samples.push_back(ThreadCpuMs() - start);
+      ++frame;
+    }
+    state.counters["centred"] = static_cast<double>(shop->itemsScrolling->prevSelectedItemIndex);
+    std::vector<double> sorted = samples;
+    std::sort(sorted.begin(), sorted.end());
+    double n = static_cast<double>(std::max<size_t>(samples.size(), 1));
+    state.counters["mean_ms"] = std::accumulate(samples.begin(), samples.end(), 0.0) / n;
+    state.counters["p99_ms"] = sorted.empty() ? 0.0 : sorted[static_cast<size_t>(0.99 * (n - 1.0))];
+    state.counters["max_ms"] = sorted.empty() ? 0.0 : sorted.back();
+  }
+  engine::Preferences::Close();
+  engine::DataFolder::Reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dataDir, ec);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ShopFrame)->Iterations(3600)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
