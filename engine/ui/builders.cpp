@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/resources.h"
+#include "engine/render/window.h"
 #include "engine/ui/ui.h"
 
 namespace engine::ui {

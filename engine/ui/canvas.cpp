@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/render/screen.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 

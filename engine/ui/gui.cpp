@@ -6,6 +6,7 @@
 #include <cfloat>
 
 #include "engine/core/log.h"
+#include "engine/input/devices.h"
 #include "engine/io/resources.h"
 #include "engine/ui/gui_internal.h"
 #include "engine/ui/ui.h"

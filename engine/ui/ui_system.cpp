@@ -1,6 +1,9 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/input/controls_kit.h"
+#include "engine/input/devices.h"
+#include "engine/input/input_system.h"
 #include "engine/ui/gui_internal.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"

@@ -1,0 +1,93 @@
+// engine/render: textures, 2D RGBA8 images kept on the CPU and sent to the GPU when drawn.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/types.h"
+
+namespace engine {
+
+// 8-bit RGBA colour, the storage format of textures.
+struct Color32 {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Color32&) const = default;
+  static Color32 From(const Color& c);
+  Color ToColor() const { return Color(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
+};
+
+
+enum class FilterMode { Point, Bilinear, Trilinear };
+enum class TextureWrapMode { Repeat, Clamp };
+
+// A 2D RGBA8 image kept on the CPU; Apply() sends changed pixels to the GPU the next time it is drawn.
+// Thread-safe to create and load on a worker thread; the GPU side is touched on the main thread only.
+class Texture {
+ public:
+  // width x height pixels of transparent black (sizes below 1 become 1).
+  Texture(int width, int height);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  static std::shared_ptr<Texture> Create(int width, int height, Color fill = Color(0, 0, 0, 0));
+  // `rgba` holds width * height * 4 bytes, bottom row first (the font atlas, generated images). Null when the
+  // sizes do not match.
+  static std::shared_ptr<Texture> FromPixels(int width, int height, const uint8_t* rgba, size_t byteCount);
+  // PNG (or any format stb_image reads) from a file or memory; null and an error line when it cannot be read.
+  static std::shared_ptr<Texture> LoadFile(const std::filesystem::path& path);
+  static std::shared_ptr<Texture> Decode(const uint8_t* bytes, size_t byteCount,
+                                         std::string_view nameForLog = {});
+
+  std::string name;
+  FilterMode filterMode = FilterMode::Bilinear;
+  TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+  bool mipmaps = true;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Unique for the life of the process (textures are compared by it, e.g. "the texture painted last").
+  uint64_t id() const { return id_; }
+
+  // Coordinates outside the image are clamped (reads) or ignored (writes).
+  Color GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, const Color& c);
+  Color32 GetPixel32(int x, int y) const;
+  void SetPixel32(int x, int y, Color32 c);
+  // Bilinear read at texture coordinates u, v in 0..1 (repeating or clamped by wrapMode).
+  Color GetPixelBilinear(float u, float v) const;
+  // Row-major, bottom row first.
+  std::vector<Color> GetPixels() const;
+  // Ignored (error logged) unless it holds width * height colours.
+  void SetPixels(const std::vector<Color>& pixels);
+  const std::vector<Color32>& pixels32() const { return pixels_; }
+  std::vector<Color32>& mutablePixels32() { return pixels_; }
+  // Changes the size; the pixels become transparent black.
+  void Resize(int width, int height);
+  // Marks the pixels as changed so that the GPU copy is refreshed before the next draw.
+  void Apply(bool updateMipmaps = true);
+
+  bool SavePng(const std::filesystem::path& path) const;
+  std::vector<uint8_t> EncodePng() const;
+
+  // Internal: bumped by Apply.
+  uint64_t version() const { return version_; }
+
+ private:
+  friend class render::Device;
+  int width_ = 1, height_ = 1;
+  uint64_t id_ = 0;
+  uint64_t version_ = 1;
+  std::vector<Color32> pixels_;
+  // The GPU copy: a slot in the device's texture table, valid while the device generation matches.
+  mutable uint32_t gpuSlot_ = 0;
+  mutable uint32_t gpuGeneration_ = 0;
+};
+
+}  // namespace engine
