@@ -2,6 +2,7 @@
 
 #include "../game_fixture.h"
 #include "engine/input/input.h"
+#include "engine/render/screen.h"
 #include "engine/ui/ui.h"
 #include "game/fx/fps_counter.h"
 
