@@ -88,12 +88,15 @@ bool WriteReport(const Options& o, const app::FrameStats& stats, double firstFra
   report["frames"] = stats.frames();
   report["gameSeconds"] = engine::Time::timeAsDouble();
   report["runs"] = nlohmann::json::array();
-  for (const tidewing::RunRecord& run : tidewing::FinishedRuns()) {
+  std::vector<tidewing::RunRecord> runs = tidewing::FinishedRuns();
+  if (std::optional<tidewing::RunRecord> current = tidewing::RunInProgress()) runs.push_back(*current);
+  for (const tidewing::RunRecord& run : runs) {
     report["runs"].push_back({{"level", run.level},
                               {"seconds", run.seconds},
                               {"kills", run.kills},
                               {"credits", run.credits},
-                              {"newHighScore", run.newHighScore}});
+                              {"newHighScore", run.newHighScore},
+                              {"cause", run.cause}});
   }
   report["frameMs"] = {{"mean", stats.MeanMs()},
                        {"p50", stats.PercentileMs(0.50)},

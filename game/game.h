@@ -2,6 +2,7 @@
 // first scene; keeps the record of finished runs for the report.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct RunRecord {
   int kills = 0;
   int credits = 0;
   bool newHighScore = false;
+  std::string cause = "none";  // what ended it (DeathCauseKey)
 };
 
 // Registers everything and loads the start scene, "Menu" or the start level. False when the start level does
@@ -43,6 +45,9 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options);
 // Every run booked since launch, in order.
 const std::vector<RunRecord>& FinishedRuns();
 void RecordFinishedRun(const RunRecord& run);
+// The run in play, not booked yet (its credits 0, its cause "none"), when there is one: a report written while
+// a run goes on lists it last.
+std::optional<RunRecord> RunInProgress();
 // Every scene that became active since launch, in order.
 const std::vector<SceneRecord>& ActivatedScenes();
 // The scene names of the levels found in assets/levels.

@@ -253,12 +253,15 @@ void PlaneController::ChangeTexture(const std::string& textureName) {
 void PlaneController::OnTriggerEnter(engine::Collider& other) {
   engine::GameObject& hit = other.gameObject();
   if (dynamic_cast<engine::BoxCollider*>(&other) && hit.layer == engine::Layers::NameToLayer(StaticConfig::ENEMY_LAYER)) {
-    if (PlayerDamageManager* dm = damageManager_.get()) dm->Dead();
+    if (PlayerDamageManager* dm = damageManager_.get()) dm->Dead(DeathCause::EnemyCollision);
     if (AIDamageManager* enemy = hit.GetComponentInParent<AIDamageManager>()) enemy->Dead(true);
   }
   if (hit.layer == engine::Layers::NameToLayer(StaticConfig::ROUND_COLLIDER_LAYER) ||
       hit.layer == engine::Layers::NameToLayer(StaticConfig::BUILDING_COLLIDER_LAYER)) {
-    if (PlayerDamageManager* dm = damageManager_.get()) dm->Dead();
+    // The walls, sea and ceiling around the play area are the level's "Boundary"; the rest are obstacles.
+    bool edge = hit.transform().parent() && hit.transform().parent()->gameObject().name == "Boundary";
+    if (PlayerDamageManager* dm = damageManager_.get())
+      dm->Dead(edge ? DeathCause::ZoneEdge : DeathCause::Building);
   }
 }
 

@@ -32,14 +32,15 @@ void PlayerDamageManager::ApplyDamage(DamageInit dm) {
   hitFeedback_.Flash(*this, bodyRender, plane ? plane->getHitMat : nullptr, getHitTime);
   if (hp <= 0) {
     gameObject().SendMessage(DamageMessages::kOnDead, dm.owner);
-    Dead();
+    Dead(dm.fromMissile ? DeathCause::TurretMissile : DeathCause::EnemyFire);
   }
 }
 
-void PlayerDamageManager::Dead() {
+void PlayerDamageManager::Dead(DeathCause cause) {
   if (dead_) return;
   dead_ = true;
   GameManager* gm = GameManager::instance.get();
+  if (gm) gm->deathCause = cause;
   if (gm) gm->ShakeCameraWhenDead();
   if (effect) engine::Pool::Spawn(effect, transform().position(), transform().rotation());
   if (gm) gm->GameOver();

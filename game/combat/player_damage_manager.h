@@ -9,6 +9,7 @@
 #include "engine/core/core.h"
 // Also declares the engine types of the hit points' fields (clips, materials, particles, renderers).
 #include "game/combat/hit_feedback.h"
+#include "game/core/death_cause.h"
 #include "game/weapons/damage_init.h"
 
 namespace tidewing {
@@ -30,9 +31,10 @@ class PlayerDamageManager : public engine::Component {
   PlayerDamageManager();
 
   void ApplyDamage(DamageInit dm);
-  // The plane dies: camera shake, explosion, the run ends, the plane is destroyed at the end of the frame.
-  // A plane dies once: later calls (another fatal contact in the same frame) do nothing.
-  void Dead();
+  // The plane dies: camera shake, explosion, the run ends (with `cause` named on its summary), the plane is
+  // destroyed at the end of the frame. A plane dies once: later calls (another fatal contact in the same frame)
+  // do nothing.
+  void Dead(DeathCause cause = DeathCause::None);
 
   int hpMax() const { return hpMax_; }
   bool onHitting() const { return hitFeedback_.showing(); }

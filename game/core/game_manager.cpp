@@ -73,6 +73,7 @@ engine::Routine GameManager::LoadingRoutine(std::string level) {
 
 void GameManager::InitLevel() {
   currentGameState = GameState::Playing;
+  deathCause = DeathCause::None;
   inGameGUI = nullptr;
   if (engine::GameObject* canvas = Engine::Current().Find(StaticConfig::INGAME_GUI_OBJECT)) {
     inGameGUI = canvas->GetComponent<InGameGUIManager>();

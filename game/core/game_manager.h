@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/core.h"
+#include "game/core/death_cause.h"
 
 namespace tidewing {
 
@@ -27,6 +28,8 @@ class GameManager : public engine::Component {
   engine::Ref<LevelData> currentLevelData;
   engine::Ref<InGameGUIManager> inGameGUI;
   bool isCameraShaking = false;
+  // What ended the current run (None while it goes on); set by the player's plane as it dies.
+  DeathCause deathCause = DeathCause::None;
   // A level is being loaded: the clock waits for it to be populated.
   bool isLoadingLevel = false;
 

@@ -168,8 +168,10 @@ void InGameGUIManager::ShowGameOverPopup(bool isShowing) {
   Show(imgHighScore, newHighScore);
   int finalCredits = ComputeFinalCredits(data->LevelScore(), data->LevelEnemiesKilled());
   data->GameOver(finalCredits);
+  DeathCause cause = GameManager::instance ? GameManager::instance->deathCause : DeathCause::None;
   RecordFinishedRun({engine::Engine::Current().activeScene().name(), data->LevelScore(), data->LevelEnemiesKilled(),
-                     finalCredits, newHighScore});
+                     finalCredits, newHighScore, std::string(DeathCauseKey(cause))});
+  if (txtDeathCause) txtDeathCause->text = DeathCauseText(cause);
   if (txtFinalTime) txtFinalTime->text = ScriptUtility::FormatTime(data->LevelScore());
   if (txtFinalKilled) txtFinalKilled->text = ScriptUtility::FormatNumber(data->LevelEnemiesKilled());
   if (txtFinalCredits) txtFinalCredits->text.clear();

@@ -30,6 +30,7 @@ class InGameGUIManager : public SingletonBehaviour<InGameGUIManager> {
   engine::Ref<engine::ui::Text> txtFinalTime;
   engine::Ref<engine::ui::Text> txtFinalKilled;
   engine::Ref<engine::ui::Text> txtFinalCredits;
+  engine::Ref<engine::ui::Text> txtDeathCause;  // what ended the run, on the summary
   engine::Ref<engine::GameObject> imgHighScore;
   int hpMax = 1;
   int ammoMax = 1;

@@ -5,6 +5,7 @@
 #include "engine/io/resources.h"
 #include "engine/render/render.h"
 #include "game/autopilot/autopilot.h"
+#include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/script_utility.h"
 #include "game/core/static_config.h"
@@ -99,6 +100,17 @@ void PrepareMenuAssets(engine::LoadProgress& progress) {
 const std::vector<RunRecord>& FinishedRuns() { return g_runs; }
 const std::vector<SceneRecord>& ActivatedScenes() { return g_scenes; }
 void RecordFinishedRun(const RunRecord& run) { g_runs.push_back(run); }
+
+std::optional<RunRecord> RunInProgress() {
+  GameManager* gm = GameManager::instance.get();
+  DataManager* data = DataManager::instance.get();
+  if (!gm || !data || gm->CurrentGameState() != GameState::Playing || gm->isLoadingLevel) return std::nullopt;
+  RunRecord run;
+  run.level = engine::Engine::Current().activeScene().name();
+  run.seconds = data->LevelScore();
+  run.kills = data->LevelEnemiesKilled();
+  return run;
+}
 std::vector<std::string> LevelSceneNames() { return g_levelNames; }
 
 bool Launch(engine::Engine& engine, const LaunchOptions& options) {

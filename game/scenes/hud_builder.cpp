@@ -111,6 +111,8 @@ GameObject& BuildLevelHud() {
   // Game over with the run summary.
   GameObject& over = Popup(canvas, "PopupGameOver", {720.0f, 600.0f}, "GAME OVER", &panel);
   engine::Transform& op = panel->gameObject().transform();
+  hud.txtDeathCause = &MakeLabel(op, "DeathCause", "", {0.5f, 1.0f}, {0.0f, -76.0f}, {660.0f, 40.0f}, 28.0f,
+                                 ui::TextAnchor::MiddleCenter, false, engine::Color(1.0f, 0.62f, 0.45f, 1.0f));
   MakeLabel(op, "TimeLabel", "TIME", {0.5f, 1.0f}, {-170.0f, -120.0f}, {260.0f, 60.0f}, 34.0f, ui::TextAnchor::MiddleLeft);
   hud.txtFinalTime = &MakeLabel(op, "FinalTime", "00:00.00", {0.5f, 1.0f}, {120.0f, -120.0f}, {320.0f, 60.0f}, 44.0f,
                                 ui::TextAnchor::MiddleRight, true);

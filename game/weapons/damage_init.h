@@ -10,6 +10,7 @@ namespace tidewing {
 struct DamageInit {
   int damage = 0;
   engine::Ref<engine::GameObject> owner;
+  bool fromMissile = false;  // a homing missile's hit (gun turrets fire them), named on the summary
 };
 
 struct DamageMessages {

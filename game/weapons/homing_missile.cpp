@@ -100,6 +100,7 @@ void HomingMissile::TriggerHit(engine::Collider& other) {
   if (o.CompareTag(StaticConfig::PLAYER_TAG) || o.CompareTag(StaticConfig::ENEMY_TAG)) {
     DamageInit dm;
     dm.damage = static_cast<int>(damage);
+    dm.fromMissile = true;
     HierarchyRoot(o.transform()).SendMessage(DamageMessages::kApplyDamage, dm);
     ReturnToPool(gameObject(), spawnedByPool_);
   } else {

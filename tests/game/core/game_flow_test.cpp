@@ -5,7 +5,11 @@
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "game/audio/audio_manager.h"
+#include "engine/physics/physics.h"
+#include "game/combat/plane_controller.h"
 #include "game/core/data_manager.h"
+#include "game/core/static_config.h"
+#include "game/weapons/damage_init.h"
 #include "game/core/game_manager.h"
 #include "game/core/ingame_gui_manager.h"
 #include "game/game.h"
@@ -216,6 +220,66 @@ TEST_F(GameFlowTest, GameOverBooksTheRunAndCountsTheCreditsUpExactly) {
   ASSERT_EQ(FinishedRuns().size(), 1u);
   EXPECT_EQ(FinishedRuns()[0].credits, 724);
   EXPECT_TRUE(FinishedRuns()[0].newHighScore);
+}
+
+TEST_F(GameFlowTest, TheSummaryNamesWhatEndedTheRun) {
+  struct Case {
+    DeathCause cause;
+    const char* text;
+    const char* key;
+  };
+  const Case cases[] = {
+      {DeathCause::EnemyFire, "Shot down by an enemy fighter", "enemy-fire"},
+      {DeathCause::TurretMissile, "Hit by a turret missile", "turret-missile"},
+      {DeathCause::Building, "Crashed into a building", "building"},
+      {DeathCause::EnemyCollision, "Collided with an enemy", "enemy-collision"},
+      {DeathCause::ZoneEdge, "Left the combat zone", "zone-edge"},
+  };
+  data().SetShowTutorial(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    StartLevel();
+    engine->RunFrames(80);
+    PlaneController* plane = PlaneController::instance();
+    ASSERT_NE(plane, nullptr);
+    // Each death the way the world deals it: a fatal hit, or a contact with what the plane flew into.
+    auto touch = [&](engine::GameObject& other) {
+      plane->OnTriggerEnter(*other.GetComponent<engine::Collider>());
+    };
+    engine::GameObject* wall = engine->Find("BoundaryNorth");
+    ASSERT_NE(wall, nullptr);
+    engine::GameObject& thing = engine::GameObject::Create("Thing");
+    thing.AddComponent<engine::BoxCollider>();
+    switch (c.cause) {
+      case DeathCause::EnemyFire:
+      case DeathCause::TurretMissile: {
+        DamageInit dm;
+        dm.damage = 1000;
+        dm.fromMissile = c.cause == DeathCause::TurretMissile;
+        plane->gameObject().SendMessage(DamageMessages::kApplyDamage, dm);
+        break;
+      }
+      case DeathCause::Building:
+        thing.layer = engine::Layers::NameToLayer(StaticConfig::BUILDING_COLLIDER_LAYER);
+        touch(thing);
+        break;
+      case DeathCause::EnemyCollision:
+        thing.layer = engine::Layers::NameToLayer(StaticConfig::ENEMY_LAYER);
+        touch(thing);
+        break;
+      default:
+        touch(*wall);
+        break;
+    }
+    for (int i = 0; i < 300 && !Active(InGameGUIManager::instance()->popupGameOver); ++i) engine->Frame();
+    InGameGUIManager& hud = *InGameGUIManager::instance();
+    ASSERT_TRUE(Active(hud.popupGameOver));
+    EXPECT_EQ(hud.txtDeathCause->text, c.text);
+    ASSERT_FALSE(FinishedRuns().empty());
+    EXPECT_EQ(FinishedRuns().back().cause, c.key);
+    hud.RestartCurrentLevel();
+  }
+  EXPECT_EQ(FinishedRuns().size(), 5u);
 }
 
 TEST_F(GameFlowTest, ReturningToTheMenuKeepsTheState) {
