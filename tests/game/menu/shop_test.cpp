@@ -243,7 +243,12 @@ TEST_F(ShopTest, RowNeverGoesMoreThanOneSpacingPastTheLastPlane) {
 
 TEST_F(ShopTest, SlowReleaseSettlesNearTheNearerSlot) {
   menu->ShowGUI(GUIState::Shop);
-  SetRootX(-5.0f);  // a quarter of the way from Plane_1 to Plane_2
+  // Drag slowly to a quarter of the way from Plane_1 to Plane_2 and let go without a flick.
+  MouseDown(640.0f);
+  float px = 640.0f;
+  while (RootX() > -5.0f) MouseTo(px -= 2.0f);
+  MouseUp(px);
+  ASSERT_LT(RootX(), -4.5f);  // let go outside the dead zone of Plane_1
   engine->RunFrames(240);
   EXPECT_LE(std::fabs(RootX() + 4.0f), 0.448f + 1e-4f);
   EXPECT_EQ(carousel->scrollVelocity, 0.0f);
