@@ -41,6 +41,11 @@ engine::Routine ScreenManager::Boot() {
   // A phone (or a simulated one) runs full screen; a desktop window keeps the state the player chose.
   bool fullScreen = engine::Screen::simulated() ? true : engine::Screen::fullScreen();
   engine::Screen::SetResolution(size.width, size.height, fullScreen);
+  if (!engine::Screen::simulated() && !engine::Engine::Current().FindObjectOfType<WindowResolutionKeeper>()) {
+    engine::GameObject& keeper = engine::GameObject::Create("_WindowResolutionKeeper");
+    keeper.AddComponent<WindowResolutionKeeper>();
+    engine::DontDestroyOnLoad(keeper);
+  }
   co_await engine::WaitForSeconds(1.0f);
   // The hand-over keeps its timings even when the scene has no logo, so the boot never stalls.
   if (logo) engine::Tweens::Fade(*logo, 1.0f, 0.75f);
@@ -50,6 +55,21 @@ engine::Routine ScreenManager::Boot() {
       engine::ui::ScreenFade::instance().FadeIn(0.0f).LoadScene("LoadingScene").FadeOut(0.5f);
     });
   });
+}
+
+void WindowResolutionKeeper::LateUpdate() {
+  if (engine::Screen::simulated()) return;
+  int w = engine::Screen::windowWidth(), h = engine::Screen::windowHeight();
+  if (windowWidth_ == 0) {
+    // The size the boot chose its resolution for.
+    windowWidth_ = ScreenManager::screenWidth;
+    windowHeight_ = ScreenManager::screenHeight;
+  }
+  if (w == windowWidth_ && h == windowHeight_) return;
+  windowWidth_ = w;
+  windowHeight_ = h;
+  ScreenManager::Size size = ScreenManager::ScaledResolution(w, h);
+  engine::Screen::SetResolution(size.width, size.height, engine::Screen::fullScreen());
 }
 
 }  // namespace tidewing

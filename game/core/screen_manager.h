@@ -33,4 +33,15 @@ class ScreenManager : public engine::Component {
   engine::Routine Boot();
 };
 
+// On a desktop window the player may resize the window or switch full screen after the boot: the same rule is
+// applied to the window's new size, so the picture keeps filling it. Lives on a persistent object; does
+// nothing on a simulated display.
+class WindowResolutionKeeper : public engine::Component {
+ public:
+  void LateUpdate() override;
+
+ private:
+  int windowWidth_ = 0, windowHeight_ = 0;
+};
+
 }  // namespace tidewing

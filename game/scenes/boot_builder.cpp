@@ -3,6 +3,7 @@
 #include "engine/ui/ui.h"
 #include "game/core/game_loader.h"
 #include "game/core/screen_manager.h"
+#include "game/fx/tween_text.h"
 #include "game/scenes/level_builder.h"
 #include "game/scenes/ui_factory.h"
 
@@ -63,8 +64,9 @@ void BuildLoadingScene() {
   engine::Transform& canvas = canvasGo.transform();
   Backdrop(canvas);
   Logo(canvas, {0.3f, 0.5f}, {0.7f, 0.92f});
-  MakeLabel(canvas, "Text", "LOADING...", {0.5f, 0.0f}, {0.0f, 150.0f}, {600.0f, 70.0f}, 44.0f,
-            ui::TextAnchor::MiddleCenter, true, kAccent);
+  ui::Text& loading = MakeLabel(canvas, "Text", "LOADING...", {0.5f, 0.0f}, {0.0f, 150.0f}, {600.0f, 70.0f},
+                                44.0f, ui::TextAnchor::MiddleCenter, true, kAccent);
+  loading.gameObject().AddComponent<TweenText>();
   // A light rim keeps the empty track visible over the dark sea.
   GameObject& rim = MakeBox(canvas, "LoadingBarRim", {0.5f, 0.0f}, {0.0f, 84.0f}, {652.0f, 42.0f});
   auto& rimImage = rim.AddComponent<ui::Image>();
