@@ -2,7 +2,10 @@
 
 #include <cmath>
 
-#include "engine/input/input.h"
+#include "engine/input/codes.h"
+#include "engine/input/controls_kit.h"
+#include "engine/input/devices.h"
+#include "engine/input/input_system.h"
 #include "engine/kit/steering.h"
 #include "game/combat/plane_ai_controller.h"
 #include "game/combat/plane_controller.h"

@@ -4,7 +4,8 @@
 
 #include "engine/audio/audio.h"
 #include "engine/kit/pool.h"
-#include "engine/render/render.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
 #include "game/combat/plane_ai_controller.h"
 #include "game/combat/plane_controller.h"
 #include "game/core/data_manager.h"

@@ -1,7 +1,7 @@
 #include "game/combat/dpad_joystick.h"
 
-#include "engine/input/input.h"
-#include "engine/ui/ui.h"
+#include "engine/input/controls_kit.h"
+#include "engine/ui/graphics.h"
 
 namespace tidewing {
 

@@ -1,7 +1,9 @@
 #include "game/combat/hit_feedback.h"
 
 #include "engine/audio/audio.h"
-#include "engine/render/render.h"
+#include "engine/render/material.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
 
 namespace tidewing {
 

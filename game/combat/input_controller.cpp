@@ -1,6 +1,8 @@
 #include "game/combat/input_controller.h"
 
-#include "engine/input/input.h"
+#include "engine/input/codes.h"
+#include "engine/input/controls_kit.h"
+#include "engine/input/devices.h"
 #include "game/combat/plane_controller.h"
 
 namespace tidewing {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "engine/core/core.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/rect.h"
 
 namespace tidewing {
 

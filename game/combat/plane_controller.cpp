@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "engine/physics/physics.h"
-#include "engine/render/render.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
 #include "game/combat/ai_damage_manager.h"
 #include "game/combat/player_damage_manager.h"
 #include "game/core/ingame_gui_manager.h"

@@ -2,7 +2,8 @@
 
 #include "engine/audio/audio.h"
 #include "engine/kit/pool.h"
-#include "engine/render/render.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
 #include "game/combat/plane_controller.h"
 #include "game/core/game_manager.h"
 #include "game/core/ingame_gui_manager.h"

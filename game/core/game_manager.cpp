@@ -1,7 +1,7 @@
 #include "game/core/game_manager.h"
 
 #include "engine/kit/kit.h"
-#include "engine/render/render.h"
+#include "engine/render/camera.h"
 #include "game/audio/audio_manager.h"
 #include "game/combat/input_controller.h"
 #include "game/combat/plane_controller.h"

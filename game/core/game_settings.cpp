@@ -4,7 +4,7 @@
 
 #include "engine/core/frame_pacer.h"
 #include "engine/io/io.h"
-#include "engine/render/render.h"
+#include "engine/render/window.h"
 #include "game/core/script_utility.h"
 
 namespace tidewing {

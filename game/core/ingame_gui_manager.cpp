@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
-#include "engine/input/input.h"
-#include "engine/ui/ui.h"
+#include "engine/input/codes.h"
+#include "engine/input/devices.h"
+#include "engine/input/input_system.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/text.h"
 #include "game/audio/audio_manager.h"
 #include "game/combat/plane_controller.h"
 #include "game/combat/player_damage_manager.h"

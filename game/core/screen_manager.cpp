@@ -5,7 +5,8 @@
 #include <cmath>
 
 #include "engine/kit/kit.h"
-#include "engine/render/render.h"
+#include "engine/render/screen.h"
+#include "engine/ui/fade.h"
 
 namespace tidewing {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/core.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas.h"
 
 namespace tidewing {
 

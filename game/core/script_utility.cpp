@@ -1,7 +1,7 @@
 #include "game/core/script_utility.h"
 
 #include "engine/io/io.h"
-#include "engine/render/render.h"
+#include "engine/render/texture.h"
 
 namespace tidewing {
 

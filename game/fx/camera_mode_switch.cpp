@@ -1,5 +1,6 @@
 #include "game/fx/camera_mode_switch.h"
 
+#include "engine/input/devices.h"
 #include "game/fx/cameras.h"
 
 namespace tidewing {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/core.h"
-#include "engine/input/input.h"
+#include "engine/input/codes.h"
 
 namespace tidewing {
 

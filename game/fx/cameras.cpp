@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/input/devices.h"
 #include "engine/physics/physics.h"
-#include "engine/render/render.h"
-#include "engine/ui/ui.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_system.h"
 
 namespace tidewing {
 

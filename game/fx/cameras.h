@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
-#include "engine/input/input.h"
+#include "engine/input/codes.h"
 
 namespace tidewing {
 

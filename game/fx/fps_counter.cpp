@@ -4,8 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "engine/input/input.h"
-#include "engine/render/render.h"
+#include "engine/input/codes.h"
+#include "engine/input/devices.h"
+#include "engine/render/screen.h"
 #include "game/core/singleton.h"
 
 namespace tidewing {

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "engine/core/core.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/rect.h"
 
 namespace tidewing {
 

@@ -1,7 +1,7 @@
 #include "game/fx/tween_text.h"
 
 #include "engine/core/log.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/text.h"
 
 namespace tidewing {
 

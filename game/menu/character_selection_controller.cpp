@@ -1,6 +1,7 @@
 #include "game/menu/character_selection_controller.h"
 
-#include "engine/input/input.h"
+#include "engine/input/codes.h"
+#include "engine/input/devices.h"
 #include "engine/io/io.h"
 
 namespace tidewing {

@@ -1,6 +1,7 @@
 #include "game/menu/item_scrolling_element.h"
 
-#include "engine/render/render.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "game/core/script_utility.h"
 
 namespace tidewing {

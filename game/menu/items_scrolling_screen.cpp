@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "engine/input/input.h"
-#include "engine/render/render.h"
+#include "engine/input/codes.h"
+#include "engine/input/devices.h"
+#include "engine/render/screen.h"
 #include "game/core/data_manager.h"
 #include "game/core/static_config.h"
 #include "game/menu/menu_gui_manager.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/light.h"
 #include "game/audio/audio_manager.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "engine/core/core.h"
-#include "engine/render/render.h"
-#include "engine/ui/ui.h"
+#include "engine/render/camera.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
 #include "game/core/singleton.h"
 #include "game/menu/item_data.h"
 

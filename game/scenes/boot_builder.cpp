@@ -1,6 +1,8 @@
 #include "game/scenes/boot_builder.h"
 
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/text.h"
 #include "game/core/game_loader.h"
 #include "game/core/screen_manager.h"
 #include "game/fx/tween_text.h"

@@ -1,4 +1,6 @@
-#include "engine/ui/ui.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
 #include "game/core/ingame_gui_manager.h"
 #include "game/core/static_config.h"
 #include "game/scenes/level_builder.h"

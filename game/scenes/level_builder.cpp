@@ -4,7 +4,12 @@
 
 #include "engine/io/resources.h"
 #include "engine/physics/physics.h"
-#include "engine/render/render.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+#include "engine/render/window.h"
 #include "game/core/level_data.h"
 #include "game/core/static_config.h"
 #include "game/scenes/templates.h"

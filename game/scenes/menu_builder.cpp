@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/render.h"
-#include "engine/ui/ui.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
 #include "game/audio/audio_manager.h"
 #include "game/core/data_manager.h"
 #include "game/core/script_utility.h"

@@ -1,6 +1,8 @@
 // The player's ring "PlayerRing": a glowing dashed circle on the sea that shows where the player's plane is.
 #include "engine/io/resources.h"
-#include "engine/render/render.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+#include "engine/render/window.h"
 #include "game/fx/ring_follower.h"
 #include "game/scenes/templates.h"
 #include "vellumpaint/engine/vellumpaint_engine.h"

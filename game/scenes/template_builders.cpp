@@ -6,7 +6,12 @@
 #include "engine/audio/audio.h"
 #include "engine/io/resources.h"
 #include "engine/physics/physics.h"
-#include "engine/render/render.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+#include "engine/render/window.h"
 
 namespace tidewing {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/io/resources.h"
+#include "engine/render/window.h"
 
 namespace tidewing::ui_factory {
 

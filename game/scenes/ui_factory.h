@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/render/render.h"
-#include "engine/ui/ui.h"
+#include "engine/render/texture.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/text.h"
+#include "engine/ui/widgets.h"
 
 namespace tidewing::ui_factory {
 

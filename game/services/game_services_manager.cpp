@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/render/render.h"
+#include "engine/render/screen.h"
 #include "engine/services/services.h"
 #include "game/core/data_manager.h"
 #include "game/core/singleton.h"

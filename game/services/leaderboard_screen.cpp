@@ -1,7 +1,9 @@
 #include "game/services/leaderboard_screen.h"
 
-#include "engine/input/input.h"
-#include "engine/ui/ui.h"
+#include "engine/input/codes.h"
+#include "engine/input/devices.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/text.h"
 #include "game/core/script_utility.h"
 #include "game/scenes/ui_factory.h"
 

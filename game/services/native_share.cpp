@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "engine/io/io.h"
-#include "engine/render/render.h"
+#include "engine/render/screen.h"
 #include "engine/services/services.h"
 #include "game/core/singleton.h"
 #include "game/services/admob_manager.h"

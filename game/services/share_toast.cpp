@@ -1,7 +1,9 @@
 #include "game/services/share_toast.h"
 
 #include "engine/core/core.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphics.h"
+#include "engine/ui/text.h"
 #include "game/scenes/ui_factory.h"
 
 namespace tidewing {

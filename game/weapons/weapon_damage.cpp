@@ -3,7 +3,7 @@
 #include "engine/audio/audio.h"
 #include "engine/kit/pool.h"
 #include "engine/physics/physics.h"
-#include "engine/render/render.h"
+#include "engine/render/particles.h"
 #include "game/combat/plane_ai_controller.h"
 #include "game/core/game_manager.h"
 #include "game/core/static_config.h"

@@ -6,7 +6,7 @@
 #include "engine/audio/audio.h"
 #include "engine/kit/pool.h"
 #include "engine/physics/physics.h"
-#include "engine/render/render.h"
+#include "engine/render/particles.h"
 #include "game/combat/plane_controller.h"
 #include "game/core/ingame_gui_manager.h"
 #include "game/weapons/pool_return.h"
