@@ -87,8 +87,13 @@ TEST_F(BootTest, LogoFadesInAndOutThenTheLoaderBringsUpTheMenu) {
   at(3.2);
   EXPECT_EQ(Scene(), kStartScene);
   EXPECT_GT(Logo()->alpha, 0.0f);
-  at(3.3);
-  // The logo is gone with the start scene: "LoadingScene" took over at about 3.25 s.
+  // The logo has faded out completely before the start scene goes with it, at about 3.25 s.
+  float lastAlpha = Logo()->alpha;
+  while (engine::Time::timeAsDouble() < 3.3 - 1e-6) {
+    engine->Frame();
+    if (Scene() == kStartScene) lastAlpha = Logo()->alpha;
+  }
+  EXPECT_EQ(lastAlpha, 0.0f);
   EXPECT_EQ(Scene(), "LoadingScene");
   const auto& scenes = ActivatedScenes();
   ASSERT_EQ(scenes.size(), 2u);
