@@ -24,6 +24,7 @@
 #include "engine/io/io.h"
 #include "engine/render/render.h"
 #include "engine/services/services.h"
+#include "engine/services/opener.h"
 #include "engine/ui/ui.h"
 #include "demo_render.h"
 #include "frame_stats.h"
@@ -56,6 +57,7 @@ struct Options {
   int fpsCap = -1;  // -1: the player's setting
   bool offline = false;
   bool noAds = false;
+  std::string menuScreen;
 };
 
 // Bumped whenever a change makes old recordings play differently.
@@ -193,6 +195,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--fps", o.fps, "Show the frame-rate window (F3 toggles it)");
   cli.add_option("--display", o.display,
                  "Simulate a phone screen of this size, e.g. 2400x1080 (shown fitted into the window)");
+  cli.add_option("--menu-screen", o.menuScreen, "Open this menu screen at start: levels, settings, error")
+      ->check(CLI::IsMember({"main", "levels", "settings", "error"}));
   CLI11_PARSE(cli, argc, argv);
   if (!CheckOptions(o, secondsOption->count() > 0)) return 2;
 
@@ -296,6 +300,8 @@ int main(int argc, char** argv) {
   }
   engine.GetSubsystem<engine::InputSystem>();
   engine.GetSubsystem<engine::ui::UISystem>();
+  // Links from the menu open in the desktop's browser only when someone sits at a window.
+  if (!o.headless) engine::services::SetLinkOpener(std::make_shared<engine::services::DesktopLinkOpener>());
   engine::AudioListener::SetMuted(o.mute);
   engine::ScreenCapture::SetFolder(engine::DataFolder::Path());
   std::unique_ptr<engine::InputRecorder> recorder;
@@ -325,6 +331,7 @@ int main(int argc, char** argv) {
   launch.startLevel = o.level;
   launch.shopPlane = o.shop;
   launch.autoplay = o.autoplay;
+  launch.menuScreen = o.menuScreen;
   launch.replaying = replayer != nullptr;
   launch.boot = o.level.empty() && !o.skipBoot;
   launch.showFps = o.fps;

@@ -22,6 +22,8 @@ struct LaunchOptions {
   // The frame-rate window starts shown (F3 toggles it).
   bool showFps = false;
   int shopPlane = -1;  // 0..9: open the plane shop on that plane
+  // A menu screen to open once the menu is up ("levels", "settings", "error"; empty: the main menu).
+  std::string menuScreen{};
 };
 
 // A scene that became active, and the game time (seconds) at which it did.

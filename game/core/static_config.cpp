@@ -13,6 +13,8 @@ std::string StaticConfig::FACEBOOK_URL = "https://www.facebook.com/tidewing.game
 std::string StaticConfig::TWITTER_URL = "https://twitter.com/tidewing_game";
 std::string StaticConfig::STORE_URL = "market://search?q=pub:Tidewing Studio";
 std::string StaticConfig::APP_URL = "market://details?id=com.tidewing.aircombat";
+std::string StaticConfig::STORE_WEB_URL = "https://play.google.com/store/search?q=pub:Tidewing%20Studio";
+std::string StaticConfig::APP_WEB_URL = "https://play.google.com/store/apps/details?id=com.tidewing.aircombat";
 std::string StaticConfig::LEADERBOARD_ID = "CgkI000000000EAIQA";
 std::string StaticConfig::MY_BANNERS_AD_UNIT_ID = "ca-app-pub-0000000000000000/0000000000";
 std::string StaticConfig::MY_INTERSTISIALS_AD_UNIT_ID = "ca-app-pub-0000000000000000/1111111111";
@@ -43,6 +45,8 @@ bool StaticConfig::LoadSettings() {
   read("TWITTER_URL", TWITTER_URL);
   read("STORE_URL", STORE_URL);
   read("APP_URL", APP_URL);
+  read("STORE_WEB_URL", STORE_WEB_URL);
+  read("APP_WEB_URL", APP_WEB_URL);
   read("LEADERBOARD_ID", LEADERBOARD_ID);
   read("MY_BANNERS_AD_UNIT_ID", MY_BANNERS_AD_UNIT_ID);
   read("MY_INTERSTISIALS_AD_UNIT_ID", MY_INTERSTISIALS_AD_UNIT_ID);

@@ -31,6 +31,9 @@ struct StaticConfig {
   static std::string TWITTER_URL;
   static std::string STORE_URL;
   static std::string APP_URL;
+  // Web forms of the two store links, opened where the store's own scheme ("market://") has no handler.
+  static std::string STORE_WEB_URL;
+  static std::string APP_WEB_URL;
   static std::string LEADERBOARD_ID;
   static std::string MY_BANNERS_AD_UNIT_ID;
   static std::string MY_INTERSTISIALS_AD_UNIT_ID;

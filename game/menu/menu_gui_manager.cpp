@@ -8,11 +8,13 @@
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
 #include "game/core/script_utility.h"
+#include "game/menu/level_item_gui.h"
 #include "game/menu/shop_manager.h"
 
 namespace tidewing {
 
 namespace {
+
 void Show(const engine::Ref<engine::GameObject>& o, bool on) {
   if (engine::GameObject* g = o.get()) g->SetActive(on);
 }
@@ -20,6 +22,11 @@ template <class C>
 void Show(const engine::Ref<C>& c, bool on) {
   if (C* p = c.get()) p->gameObject().SetActive(on);
 }
+
+std::string CreditsLine(int credits) {
+  return "CREDITS : " + ScriptUtility::FormatNumber(credits);
+}
+
 }  // namespace
 
 MenuGUIManager::MenuGUIManager() {
@@ -31,32 +38,68 @@ MenuGUIManager::MenuGUIManager() {
 void MenuGUIManager::Start() {
   if (ShopManager* shop = ShopManager::instance()) shop->InitShop();
   ShowGUI(GUIState::MainMenu);
-  if (AudioManager* audio = AudioManager::instance.get()) audio->PlayBackgroundMusic(MusicState::Menu);
+}
+
+void MenuGUIManager::OnDisable() {
+  // The count-down routine dies with this object; a flag left set would swallow every later count-down.
+  isAdjustingCredits = false;
+  totalCreditsAdjust = 0;
 }
 
 void MenuGUIManager::ShowGUI(GUIState state) {
   engine::RenderSettings::SetAmbientLight(menuAmbientColor);
   engine::RenderSettings::SetAmbientIntensity(menuAmbientIntensity);
   RefreshCreditsUI();
-  bool shop = state == GUIState::Shop;
-  Show(mainMenu, state == GUIState::MainMenu || state == GUIState::LevelSelection);
-  Show(popupLoading, state == GUIState::Loading);
-  Show(popupError, false);
-  Show(shopGUI, false);
-  Show(shopObj, false);
-  Show(shopCamera, false);
-  Show(menuCamera, !shop);
-  if (shop) {
-    engine::RenderSettings::SetAmbientLight(shopAmbientColor);
-    engine::RenderSettings::SetAmbientIntensity(shopAmbientIntensity);
-    Show(shopCamera, true);
-    if (ShopManager* s = ShopManager::instance()) {
-      if (DataManager* data = DataManager::instance.get()) s->SetActiveItem(data->GetSelectedPlane());
-      UpdateScrollShopUI(s->GetSlectedItem().get());
-    }
-    Show(shopGUI, true);
-    Show(shopObj, true);
+  switch (state) {
+    case GUIState::MainMenu:
+      if (AudioManager* audio = AudioManager::instance.get()) audio->PlayBackgroundMusic(MusicState::Menu);
+      DisableAllGUI();
+      EnableMenuObjects();
+      Show(mainMenuGUI, true);
+      break;
+    case GUIState::Shop:
+      DisableAllGUI();
+      engine::RenderSettings::SetAmbientLight(shopAmbientColor);
+      engine::RenderSettings::SetAmbientIntensity(shopAmbientIntensity);
+      Show(btnBack, true);
+      Show(userInfoGUI, true);
+      Show(shopCamera, true);
+      // The carousel opens on the selected plane.
+      if (ShopManager* shop = ShopManager::instance()) {
+        if (DataManager* data = DataManager::instance.get()) shop->SetActiveItem(data->GetSelectedPlane());
+        UpdateScrollShopUI(shop->GetSlectedItem().get());
+      }
+      Show(shopGUI, true);
+      Show(shopObj, true);
+      break;
+    case GUIState::LevelSelection:
+      DisableAllGUI();
+      EnableMenuObjects();
+      RefreshLevelSelection();
+      Show(btnLeaderboard, true);
+      Show(userInfoGUI, true);
+      Show(levelGUI, true);
+      break;
+    case GUIState::Settings:
+      DisableAllGUI();
+      EnableMenuObjects();
+      if (engine::ui::Toggle* toggle = audioSetting.get()) {
+        AudioManager* audio = AudioManager::instance.get();
+        // Showing the player's choice is not a change of it: no toggle sound, nothing stored.
+        toggle->SetIsOnWithoutNotify(audio && audio->AudioOn());
+      }
+      Show(btnMoreGames, true);
+      Show(userInfoGUI, true);
+      Show(settingsGUI, true);
+      break;
+    case GUIState::Loading:
+      DisableAllGUI();
+      Show(popupLoading, true);
+      break;
+    default:
+      return;
   }
+  guiState = state;
 }
 
 void MenuGUIManager::StartGame(const std::string& level) {
@@ -83,52 +126,83 @@ void MenuGUIManager::UpdateScrollShopUI(const ItemData* itemData) {
   }
 }
 
+void MenuGUIManager::OnAudioSettingChange() {
+  AudioManager* audio = AudioManager::instance.get();
+  if (!audio) return;
+  if (engine::ui::Toggle* toggle = audioSetting.get()) audio->SetAudioOn(toggle->isOn());
+  audio->PlaySoundEffect(SoundEffects::ToggleUIEffect);
+}
+
+void MenuGUIManager::RefreshLevelSelection() {
+  for (auto& level : levels) {
+    if (LevelItemGUI* item = level.get()) item->RefreshUI();
+  }
+}
+
 void MenuGUIManager::ShowUnlockErrorPopop(int credits) {
   if (txtUnlockErrorMsg) {
     txtUnlockErrorMsg->text =
         "NOT ENOUGH " + ScriptUtility::FormatNumber(credits) + " CREDITS TO UNLOCK THIS ITEM!";
   }
   Show(popupError, true);
-  isShowingErrorPopup_ = true;
+  isShowingErrorPopup = true;
 }
 
 void MenuGUIManager::CloseUnlockErrorPopup() {
   Show(popupError, false);
-  isShowingErrorPopup_ = false;
+  isShowingErrorPopup = false;
 }
 
 void MenuGUIManager::RefreshCreditsUI() {
   DataManager* data = DataManager::instance.get();
-  if (txtTotalCredits && data)
-    txtTotalCredits->text = "CREDITS : " + ScriptUtility::FormatNumber(data->GetTotalCredits());
+  if (txtTotalCredits && data) txtTotalCredits->text = CreditsLine(data->GetTotalCredits());
 }
 
 void MenuGUIManager::AdjustCreditsAfterBuy(int amount) {
-  totalCreditsAdjust_ += amount;
-  if (isAdjustingCredits_) return;
+  totalCreditsAdjust += amount;
+  if (isAdjustingCredits) return;
   DataManager* data = DataManager::instance.get();
-  isAdjustingCredits_ = true;
-  StartRoutine(ReduceCredits((data ? data->GetTotalCredits() : 0) + totalCreditsAdjust_));
-}
-
-void MenuGUIManager::OnDisable() {
-  // The count-down routine dies with the object: the next one must be able to start.
-  isAdjustingCredits_ = false;
-  totalCreditsAdjust_ = 0;
+  if (!data) return;
+  isAdjustingCredits = true;
+  StartRoutine(ReduceCredits(data->GetTotalCredits() + totalCreditsAdjust));
 }
 
 engine::Routine MenuGUIManager::ReduceCredits(int startCredits) {
-  while (totalCreditsAdjust_ >= 1) {
-    // Real frame time, and at least one credit a step: the count-down ends also while the game is paused.
+  while (totalCreditsAdjust >= 1) {
+    // Unscaled time, and at least one credit a step: a paused game or a frame time of 0 still ends the count;
+    // never more than is left, so a long frame cannot count past the new total.
     float dt = engine::Time::unscaledDeltaTime();
-    int step = std::max(1, static_cast<int>(std::ceil(dt / 0.1f * static_cast<float>(totalCreditsAdjust_))));
-    step = std::min(step, totalCreditsAdjust_);  // a long frame never counts past the new total
+    double share = static_cast<double>(dt) / kCreditsCountSeconds * static_cast<double>(totalCreditsAdjust);
+    int step = static_cast<int>(std::min<double>(std::ceil(share), totalCreditsAdjust));
+    step = std::max(step, 1);
     startCredits -= step;
-    totalCreditsAdjust_ -= step;
-    if (txtTotalCredits) txtTotalCredits->text = "CREDITS : " + ScriptUtility::FormatNumber(startCredits);
+    totalCreditsAdjust -= step;
+    if (txtTotalCredits) txtTotalCredits->text = CreditsLine(startCredits);
     co_await engine::NextFrame();
   }
-  isAdjustingCredits_ = false;
+  isAdjustingCredits = false;
+}
+
+void MenuGUIManager::EnableMenuObjects() {
+  Show(menuCamera, true);
+  Show(menuObject, true);
+}
+
+void MenuGUIManager::DisableAllGUI() {
+  Show(mainMenuGUI, false);
+  Show(menuObject, false);
+  Show(shopGUI, false);
+  Show(shopObj, false);
+  Show(levelGUI, false);
+  Show(userInfoGUI, false);
+  Show(settingsGUI, false);
+  Show(popupLoading, false);
+  Show(popupError, false);
+  Show(shopCamera, false);
+  Show(menuCamera, false);
+  Show(btnBack, false);
+  Show(btnLeaderboard, false);
+  Show(btnMoreGames, false);
 }
 
 }  // namespace tidewing

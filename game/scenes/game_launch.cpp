@@ -59,6 +59,23 @@ class ShopOpener : public engine::Component {
   }
 };
 
+// Opens a menu screen from the command line once the menu is up (pictures of each screen).
+class MenuScreenOpener : public engine::Component {
+ public:
+  std::string screen;
+  void Update() override {
+    MenuGUIManager* menu = MenuGUIManager::instance();
+    if (!menu) return;
+    if (screen == "levels") menu->ShowGUI(GUIState::LevelSelection);
+    if (screen == "settings") menu->ShowGUI(GUIState::Settings);
+    if (screen == "error") {
+      menu->ShowGUI(GUIState::LevelSelection);
+      menu->ShowUnlockErrorPopop(StaticConfig::PLANE_COST);
+    }
+    engine::Destroy(gameObject());
+  }
+};
+
 // Decodes what a level draws on the loading worker, so activation only builds objects. Reports progress from
 // `from` to `to` of the load.
 void PrepareLevelAssets(const LevelLayout& layout, engine::LoadProgress& progress, float from = 0.0f,
@@ -149,6 +166,11 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options) {
   if (options.shopPlane >= 0 && options.startLevel.empty()) {
     engine::GameObject& opener = engine::GameObject::Create("ShopOpener");
     opener.AddComponent<ShopOpener>().plane = options.shopPlane;
+    engine::DontDestroyOnLoad(opener);
+  }
+  if (!options.menuScreen.empty()) {
+    engine::GameObject& opener = engine::GameObject::Create("MenuScreenOpener");
+    opener.AddComponent<MenuScreenOpener>().screen = options.menuScreen;
     engine::DontDestroyOnLoad(opener);
   }
   if (!options.startLevel.empty()) {

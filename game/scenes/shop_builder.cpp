@@ -297,7 +297,7 @@ class PlanePreview : public engine::Component {
   void LateUpdate() override {
     MenuGUIManager* m = menu.get();
     bool visible =
-        m && m->mainMenu && m->mainMenu->activeInHierarchy() && frame && frame->activeInHierarchy();
+        m && m->mainMenuGUI && m->mainMenuGUI->activeInHierarchy() && frame && frame->activeInHierarchy();
     if (engine::Camera* c = camera.get()) {
       if (c->enabled() != visible) c->SetEnabled(visible);
       if (visible) {
@@ -404,14 +404,13 @@ void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
   engine::Transform& p = panel.transform();
   MenuGUIManager* m = &menu;
   ShopManager* s = &shop;
-  MakeButton(
+  menu.btnBack = &MakeButton(
       p, "Back", "BACK", {0.0f, 1.0f}, {24.0f, -20.0f}, {200.0f, 80.0f},
       [m] { m->ShowGUI(GUIState::MainMenu); }, kButton, "Icon_Back");
-  MakeLabel(p, "Title", "PLANE SHOP", {0.5f, 1.0f}, {0.0f, -18.0f}, {600.0f, 80.0f}, 58.0f,
-            ui::TextAnchor::MiddleCenter, true, kAccent);
-  ui::Text& credits = MakeLabel(p, "Credits", "", {1.0f, 1.0f}, {-30.0f, -30.0f}, {460.0f, 60.0f}, 36.0f,
-                                ui::TextAnchor::MiddleRight, true, kAccent);
-  menu.txtTotalCredits = &credits;
+  // Left, beside the back button: the menu's credits line takes the top right.
+  MakeLabel(p, "Title", "PLANE SHOP", {0.0f, 1.0f}, {250.0f, -18.0f}, {520.0f, 80.0f}, 58.0f,
+            ui::TextAnchor::MiddleLeft, true, kAccent);
+  // The credits line is the menu's player-info panel, shown over the shop too.
   ui::Text& name = MakeLabel(p, "PlaneName", "", {0.5f, 1.0f}, {0.0f, -100.0f}, {600.0f, 50.0f}, 34.0f,
                              ui::TextAnchor::MiddleCenter, true);
   ui::Text& status = MakeLabel(p, "Status", "", {0.5f, 1.0f}, {0.0f, -146.0f}, {600.0f, 44.0f}, 32.0f,
@@ -489,32 +488,15 @@ void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
       p, "Hangar", "HANGAR", {0.0f, 0.0f}, {40.0f, 40.0f}, {240.0f, 90.0f}, [h] { h->Open(); }, kButton);
   shopPanel.openHangar = [h] { h->Open(); };
 
-  // --- The not-enough-credits popup, over everything.
-  GameObject& popup = MakeFullScreen(canvas, "PopupError");
-  popup.AddComponent<ui::Image>().color = Color(0.0f, 0.02f, 0.06f, 0.72f);
-  ui::Image& box = MakePanel(popup.transform(), "Box", {0.5f, 0.5f}, {0.0f, 0.0f}, {780.0f, 340.0f});
-  engine::Transform& bt = box.gameObject().transform();
-  MakeIcon(bt, "Lock", "Icon_Lock", {0.5f, 1.0f}, {0.0f, -20.0f}, {64.0f, 64.0f}, kLocked);
-  ui::Text& message = MakeLabel(bt, "Message", "", {0.5f, 0.5f}, {0.0f, 20.0f}, {700.0f, 120.0f}, 36.0f,
-                                ui::TextAnchor::MiddleCenter, true);
-  message.wrap = true;
-  MakeButton(
-      bt, "Close", "OK", {0.5f, 0.0f}, {0.0f, 28.0f}, {260.0f, 90.0f}, [m] { m->CloseUnlockErrorPopup(); },
-      kButton);
-  menu.popupError = &popup;
-  menu.txtUnlockErrorMsg = &message;
-  popup.SetActive(false);
+  // The not-enough-credits popup is the menu's own, over every screen.
 
-  // --- The main menu's SHOP button and the preview of the plane the player flies.
-  if (GameObject* main = menu.mainMenu.get()) {
+  // --- The main menu's preview of the plane the player flies.
+  if (GameObject* main = menu.mainMenuGUI.get()) {
     engine::Transform& mt = main->transform();
     ui::Image& card = MakePanel(mt, "PlanePreview", {1.0f, 1.0f}, {-30.0f, -92.0f}, {300.0f, 170.0f},
                                 Color(0.0f, 0.0f, 0.0f, 0.0f));  // the preview camera paints it
     MakeLabel(card.gameObject().transform(), "Caption", "YOUR PLANE", {0.5f, 0.0f}, {0.0f, 4.0f}, {280.0f, 30.0f},
               24.0f, ui::TextAnchor::MiddleCenter, true, kAccent);
-    MakeButton(
-        mt, "Shop", "SHOP", {1.0f, 1.0f}, {-30.0f, -270.0f}, {300.0f, 76.0f},
-        [m] { m->ShowGUI(GUIState::Shop); }, kAccent, "Icon_Shop");
     GameObject& previewSet = Node(nullptr, "PlanePreviewSet", kPreviewOrigin);
     Light(previewSet, previewLayer, Vector3(45.0f, -30.0f, 0.0f), 1.5f);
     GameObject& previewCam = Node(&previewSet.transform(), "PreviewCamera", Vector3(0.0f, 1.9f, -4.8f));

@@ -11,8 +11,8 @@ namespace tidewing {
 
 class MenuGUIManager;
 
-// Builds the shop on `menu` (its fields for the shop are set) under the menu's canvas, and a SHOP button and
-// the plane preview on the main menu panel `menu.mainMenu`.
+// Builds the shop on `menu` (its fields for the shop are set) under the menu's canvas, and
+// the plane preview on the main menu panel `menu.mainMenuGUI`.
 void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas);
 
 }  // namespace tidewing

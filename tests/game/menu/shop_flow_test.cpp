@@ -52,7 +52,7 @@ TEST_F(ShopFlowTest, BoughtPlaneIsTheSkinFlownAndShownInTheMenu) {
   EXPECT_EQ(data.GetTotalCredits(), 0);
   EXPECT_EQ(data.GetSelectedPlane(), "Plane_2");
   Tap(KeyCode::Escape);  // back to the main menu
-  EXPECT_TRUE(menu.mainMenu->activeSelf());
+  EXPECT_TRUE(menu.mainMenuGUI->activeSelf());
   EXPECT_FALSE(menu.shopObj->activeSelf());
 
   GameManager::instance->StartGame("Level1");
