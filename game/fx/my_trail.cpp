@@ -100,6 +100,14 @@ void MyTrail::EnsureRibbon() {
   if (!mesh) {
     mesh = std::make_shared<engine::Mesh>("Trail");
     mesh->MarkDynamic();
+    // Room for a full point list in both sets of buffers up front: a trail that grows in flight allocates
+    // nothing.
+    ReserveBuffers();
+    mesh->SwapVertices(vertices_);
+    mesh->SwapColors(vertexColors_);
+    mesh->SwapUVs(uvs_);
+    mesh->SwapTriangles(triangles_);
+    ReserveBuffers();
   } else {
     mesh->Clear();
   }
@@ -109,6 +117,14 @@ void MyTrail::EnsureRibbon() {
   renderer.SetEnabled(false);  // nothing to draw before two points
   renderer_ = &renderer;
   trailObj = &ribbon;
+}
+
+void MyTrail::ReserveBuffers() {
+  const size_t n = points.size();
+  vertices_.reserve(2 * n);
+  uvs_.reserve(2 * n);
+  vertexColors_.reserve(2 * n);
+  triangles_.reserve(6 * n);
 }
 
 bool MyTrail::ribbonVisible() const {
@@ -122,9 +138,13 @@ void MyTrail::SetRibbonVisible(bool visible) {
 }
 
 void MyTrail::insertPoint() {
+  InsertPoint(Point(transform()));
+}
+
+void MyTrail::InsertPoint(const Point& head) {
   if (pointCnt >= static_cast<int>(points.size())) points.resize(points.size() + kGrowSlots);
   for (int i = pointCnt; i > 0; --i) points[static_cast<size_t>(i)] = points[static_cast<size_t>(i - 1)];
-  points[0] = Point(transform());
+  points[0] = head;
   ++pointCnt;
 }
 
@@ -172,23 +192,26 @@ void MyTrail::Expire() {
 }
 
 void MyTrail::Sample() {
-  const engine::Transform& t = transform();
+  // The pose once: the tip sits deep in the plane's hierarchy.
+  Point now;
+  now.position = transform().position();
+  now.rotation = transform().rotation();
+  now.timeCreated = Time::time();
   if (pointCnt == 0) {
-    points[0] = Point(t);
-    points[1] = Point(t);
+    points[0] = now;
+    points[1] = now;
     pointCnt = 2;
   } else if (pointCnt == 1) {
-    insertPoint();
+    InsertPoint(now);
   }
-  const Vector3 position = t.position();
-  const Vector3 d = points[1].position - position;
+  const Vector3 d = points[1].position - now.position;
   const float s = glm::dot(d, d);
   if (s > minVertexDistance * minVertexDistance &&
       (s > maxVertexDistance * maxVertexDistance ||
-       engine::math::Angle(t.rotation(), points[1].rotation) > maxAngle)) {
-    insertPoint();
+       engine::math::Angle(now.rotation, points[1].rotation) > maxAngle)) {
+    InsertPoint(now);
   } else {
-    points[0].update(t);
+    points[0] = now;
   }
 }
 
@@ -273,6 +296,9 @@ void MyTrail::OnSpawned() {
     instanceMaterial->SetColor(kTint, tint);
   }
   EnsureRibbon();
+  // A pooled plane outlives the level it flies in; so does its ribbon, instead of being built again after
+  // every level change. It still goes with the trail (OnDestroy).
+  if (engine::GameObject* ribbon = trailObj.get()) engine::DontDestroyOnLoad(*ribbon);
   ClearPoints();
   SetRibbonVisible(false);
 }

@@ -74,6 +74,8 @@ class MyTrail : public engine::Component {
 
  private:
   void EnsureRibbon();
+  void ReserveBuffers();
+  void InsertPoint(const Point& head);
   void SetRibbonVisible(bool visible);
   void Expire();
   void Sample();

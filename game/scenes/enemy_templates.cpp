@@ -15,6 +15,7 @@
 #include "game/combat/safe_point_chooser.h"
 #include "game/core/static_config.h"
 #include "game/scenes/enemy_tuning.h"
+#include "game/scenes/fx_tuning.h"
 #include "game/scenes/template_builders.h"
 #include "game/scenes/templates.h"
 #include "game/weapons/weapon_system.h"
@@ -93,6 +94,7 @@ GameObject& BuildEnemyPlane() {
   planeBody.AddComponent<PlaneBody>().layer =
       engine::LayerMask::FromLayer(LayerOf(StaticConfig::BUILDING_COLLIDER_LAYER));
   auto& renderer = FighterModel(planeBody, EnemySkin());
+  AddWingTipTrails(planeBody, tuning::fx::kEnemyTrail);
 
   // The engine's drone, heard only nearby so that five enemies do not drown the player's own.
   auto& engineSound = root.AddComponent<engine::AudioSource>();

@@ -86,6 +86,10 @@ void PrepareLevelAssets(const LevelLayout& layout, engine::LoadProgress& progres
     for (const LevelProp& p : *list) models.push_back("Models/" + p.model);
   }
   models.push_back("Models/Fighter");
+  if (!layout.turrets.empty()) {
+    models.push_back("Models/TurretBase");
+    models.push_back("Models/TurretHead");
+  }
   const float steps = static_cast<float>(models.size() + 2);
   float done = 0.0f;
   auto step = [&] { progress.Report(from + (to - from) * (++done / steps)); };
@@ -144,6 +148,7 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options) {
   RegisterWeaponTemplates(engine);
   RegisterEnemyTemplates(engine);
   RegisterRingTemplates(engine);
+  RegisterTurretTemplates(engine);
 
   engine.RegisterScene(kStartScene, [] { BuildStartScene(); });
   engine.RegisterScene("LoadingScene", [] { BuildLoadingScene(); });

@@ -34,4 +34,19 @@ constexpr float kEnemyBulletLife = 0.9f;
 // nothing.
 constexpr float kBulletRadius = 0.5f;
 
+// Gun turrets fire one homing missile from alternating barrels every 3 s while the player is within 45 units,
+// and turn about 60 degrees in their first half second.
+constexpr float kTurretRange = 45.0f;
+constexpr float kTurretTurnRate = 2.5f;
+constexpr float kTurretFireRate = 0.1f;
+constexpr float kTurretReload = 3.0f;
+// The turrets' missile outruns the player (34 against 24) but turns in a circle of about 19 units against the
+// plane's 11: flying straight away gets the player caught, a hard turn shakes it off. Five hits are a kill.
+constexpr float kMissileSpeed = 34.0f;
+constexpr float kMissileSeekRate = 1.8f;
+constexpr float kMissileLife = 5.0f;
+constexpr float kMissileDamage = 20.0f;
+// The model's size in the level: about 2.7 units across, its head 1.2 units above the ground it stands on.
+constexpr float kTurretScale = 3.0f;
+
 }  // namespace tidewing::tuning::guns

@@ -12,6 +12,8 @@
 #include "engine/render/window.h"
 #include "game/core/level_data.h"
 #include "game/core/static_config.h"
+#include "game/fx/radar.h"
+#include "game/scenes/fx_tuning.h"
 #include "game/scenes/templates.h"
 
 namespace tidewing {
@@ -52,6 +54,8 @@ GameObject& Prop(const LevelProp& prop, const std::shared_ptr<engine::Material>&
   go.transform().SetLocalScale(prop.scale);
   go.AddComponent<engine::MeshFilter>().SetSharedMesh(Model(prop.model));
   go.AddComponent<engine::MeshRenderer>().SetSharedMaterial(material);
+  // Radar masts carry a dish that sweeps the sky.
+  if (prop.model == "Radar") go.AddComponent<Radar>().rotateSpeed = tuning::fx::kRadarTurnRate;
   return go;
 }
 
@@ -115,14 +119,7 @@ GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData) {
       AddObstacleVolume(go, go.GetComponent<engine::MeshFilter>()->sharedMesh(), building);
     }
   }
-  auto turretMat = SharedMaterial("Turret", "", engine::Color(0.55f, 0.58f, 0.6f, 1.0f));
-  for (const Vector3& t : layout.turrets) {
-    LevelProp p;
-    p.model = "Turret";
-    p.position = t;
-    p.scale = Vector3(2.0f);
-    Prop(p, turretMat, world.transform());
-  }
+  for (const LevelTurret& t : layout.turrets) SpawnTurret(t.position, t.targets, &world.transform());
 
   // The boundary: walls around the play area, the sea below and a ceiling, all on the boundary layer.
   GameObject& boundary = GameObject::Create("Boundary");

@@ -94,6 +94,42 @@ struct Reader {
     return true;
   }
 
+  // Each turret is a point, or {"position": point, "targets": [tags]} to choose what it attacks.
+  bool Turrets(std::vector<LevelTurret>& out) {
+    auto it = root.find("turrets");
+    if (it == root.end()) return true;
+    if (!it->is_array()) return Fail("\"turrets\" must be an array");
+    if (!Capped(*it, "turrets", LevelLimits::kMaxTurrets)) return false;
+    for (size_t i = 0; i < it->size(); ++i) {
+      const json& t = (*it)[i];
+      std::string name = "turrets[" + std::to_string(i) + "]";
+      LevelTurret turret;
+      if (!t.is_object()) {
+        if (!Vec3(t, name, turret.position)) return false;
+        out.push_back(std::move(turret));
+        continue;
+      }
+      auto pos = t.find("position");
+      if (pos == t.end()) return Fail("\"" + name + "\" needs a \"position\"");
+      if (!Vec3(*pos, name + ".position", turret.position)) return false;
+      if (auto targets = t.find("targets"); targets != t.end()) {
+        if (!targets->is_array() || targets->empty())
+          return Fail("\"" + name + ".targets\" must be a list of tags");
+        if (!Capped(*targets, (name + ".targets").c_str(), LevelLimits::kMaxTurretTargets)) return false;
+        turret.targets.clear();
+        for (const json& tag : *targets) {
+          if (!tag.is_string() || tag.get<std::string>().empty() ||
+              tag.get<std::string>().size() > LevelLimits::kMaxTextLength) {
+            return Fail("\"" + name + ".targets\" must be a list of tags");
+          }
+          turret.targets.push_back(tag.get<std::string>());
+        }
+      }
+      out.push_back(std::move(turret));
+    }
+    return true;
+  }
+
   bool Props(const char* field, std::vector<LevelProp>& out, bool obstacleDefault) {
     auto it = root.find(field);
     if (it == root.end()) return true;
@@ -210,7 +246,7 @@ std::optional<LevelLayout> ParseLevelLayout(const std::string& text, const std::
   if (!r.Vec3(*spawn, "playerSpawn", l.playerSpawn)) return std::nullopt;
   if (!r.Points("enemySpawns", l.enemySpawns, 1, LevelLimits::kMaxEnemySpawns) ||
       !r.Points("safePoints", l.safePoints, 0, LevelLimits::kMaxSafePoints) ||
-      !r.Points("turrets", l.turrets, 0, LevelLimits::kMaxTurrets) || !r.Props("islands", l.islands, false) ||
+      !r.Turrets(l.turrets) || !r.Props("islands", l.islands, false) ||
       !r.Props("buildings", l.buildings, true) || !r.Props("rocks", l.rocks, false)) {
     return std::nullopt;
   }

@@ -17,6 +17,11 @@ struct LevelProp {
   bool obstacle = true;              // buildings: a solid volume on the building layer
 };
 
+struct LevelTurret {
+  engine::Vector3 position{0.0f};
+  std::vector<std::string> targets{"Player"};  // tags it attacks, in order
+};
+
 struct LevelLayout {
   std::string sceneName;             // "Level1"
   std::string title;                 // shown in the menu
@@ -32,7 +37,7 @@ struct LevelLayout {
   std::vector<LevelProp> islands;
   std::vector<LevelProp> buildings;
   std::vector<LevelProp> rocks;
-  std::vector<engine::Vector3> turrets;
+  std::vector<LevelTurret> turrets;
 };
 
 // What a level file may hold. Larger values or longer lists make a file that is refused: a level is played, not
@@ -42,6 +47,7 @@ struct LevelLimits {
   static constexpr size_t kMaxEnemySpawns = 64;
   static constexpr size_t kMaxSafePoints = 256;
   static constexpr size_t kMaxTurrets = 64;
+  static constexpr size_t kMaxTurretTargets = 8;  // tags one turret attacks
   static constexpr size_t kMaxProps = 512;             // islands, buildings and rocks, each
   static constexpr float kMaxCoordinate = 10000.0f;    // any position, either sign
   static constexpr float kMaxHalfSize = 5000.0f;       // the play area's half size (above 10)

@@ -20,6 +20,7 @@
 #include "game/fx/camera_mode_switch.h"
 #include "game/fx/cameras.h"
 #include "game/scenes/flight_tuning.h"
+#include "game/scenes/fx_tuning.h"
 #include "game/scenes/template_builders.h"
 #include "game/scenes/templates.h"
 #include "game/weapons/weapon_system.h"
@@ -65,6 +66,7 @@ GameObject& BuildPlayerPlane() {
   getHitMat->name = "PlaneGetHit";
   getHitMat->SetColor(Color(1.8f, 0.75f, 0.65f, 1.0f));  // a hot flash over the same skin
   FighterModel(model, normalMat);
+  AddWingTipTrails(model, tuning::fx::kPlayerTrail);
 
   auto& plane = root.AddComponent<PlaneController>();
   plane.planeBody = &planeBody;

@@ -12,6 +12,8 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/render/window.h"
+#include "game/fx/my_trail.h"
+#include "game/scenes/fx_tuning.h"
 
 namespace tidewing {
 
@@ -61,6 +63,23 @@ engine::MeshRenderer& FighterModel(GameObject& holder, std::shared_ptr<engine::M
   auto& renderer = holder.AddComponent<engine::MeshRenderer>();
   renderer.SetSharedMaterial(std::move(skin));
   return renderer;
+}
+
+void AddWingTipTrails(GameObject& holder, const Color& colour) {
+  namespace fx = tuning::fx;
+  for (float side : {-1.0f, 1.0f}) {
+    GameObject& tip = Child(holder, side < 0.0f ? "WingTipLeft" : "WingTipRight",
+                            engine::Vector3(side * fx::kWingTip.x, fx::kWingTip.y, fx::kWingTip.z));
+    // The ribbon spreads across the tip's up axis: turned onto the wing, it lies flat, seen from above.
+    tip.transform().SetLocalEulerAngles(engine::Vector3(0.0f, 0.0f, 90.0f));
+    auto& trail = tip.AddComponent<MyTrail>();
+    trail.material = AlphaBlended("Textures/Trail");
+    trail.lifeTime = fx::kTrailLife;
+    trail.colors = {colour, Color(colour.r, colour.g, colour.b, 0.0f)};
+    trail.widths = {fx::kTrailWidthAtWing, fx::kTrailWidthAtEnd};
+    trail.maxAngle = fx::kTrailMaxAngle;
+    trail.maxVertexDistance = fx::kTrailMaxVertexDistance;
+  }
 }
 
 std::shared_ptr<engine::Material> ParticleMaterial(const char* shader, const char* texture,

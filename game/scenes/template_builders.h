@@ -38,6 +38,9 @@ engine::GameObject& FighterRoot(const char* name, const char* tag, const char* l
 // The fighter's mesh on `holder`, drawn with `skin`.
 engine::MeshRenderer& FighterModel(engine::GameObject& holder, std::shared_ptr<engine::Material> skin);
 
+// A MyTrail ribbon behind each wing tip of the fighter's model on `holder`, in `colour` fading to nothing.
+void AddWingTipTrails(engine::GameObject& holder, const engine::Color& colour);
+
 // Particle materials, one per shader, texture and tint, shared while any template uses them.
 std::shared_ptr<engine::Material> ParticleMaterial(const char* shader, const char* texture,
                                                    const engine::Color& tint);

@@ -1,6 +1,9 @@
 // Registration of the game's layers, tags, templates (prefabs) and scenes on the engine.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/core/math.h"
 
 namespace engine {
@@ -34,6 +37,15 @@ struct WeaponTemplateNames {
   static constexpr const char* kMuzzleFlash = "MuzzleFlash";
   static constexpr const char* kFire = "Fire";
 };
+
+// The gun turret "Turret" (turret_templates.cpp). SpawnTurret places one at `position` under `parent`,
+// attacking the tags `targets` in order (registering the template first if needed).
+struct TurretTemplateNames {
+  static constexpr const char* kTurret = "Turret";
+};
+void RegisterTurretTemplates(engine::Engine& engine);
+engine::GameObject* SpawnTurret(const engine::Vector3& position, const std::vector<std::string>& targets,
+                                engine::Transform* parent = nullptr);
 
 // The planes' weapons and hit points, for the templates that carry them (weapon_templates.cpp).
 class WeaponSystem;

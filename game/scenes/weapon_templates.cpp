@@ -91,8 +91,8 @@ GameObject& BuildEnemyBullet() {
                 guns::kEnemyBulletLife, Color(1.0f, 0.25f, 0.15f, 0.75f));  // hot red: the shots to dodge
 }
 
-// A seeking missile that hunts the player (gun turrets fire it): slow enough to be outflown, lethal on
-// contact.
+// A seeking missile that hunts the player (gun turrets fire it): faster than the plane, but it turns wider, so a
+// hard turn shakes it off.
 GameObject& BuildHomingMissile() {
   GameObject& root = TemplateRoot(WeaponTemplateNames::kHomingMissile, StaticConfig::BULLET_TAG);
   auto& body = root.AddComponent<engine::Rigidbody>();
@@ -103,11 +103,11 @@ GameObject& BuildHomingMissile() {
   sphere.radius = 0.6f;
   auto& missile = root.AddComponent<HomingMissile>();
   missile.missileType = MissileType::Seeker;
-  missile.damage = 25.0f;
-  missile.speed = 26.0f;
+  missile.damage = guns::kMissileDamage;
+  missile.speed = guns::kMissileSpeed;
   missile.initialForce = 0.0f;  // flies at `speed` along its nose, so its turns steer it
-  missile.lifetime = 6.0f;
-  missile.seekRate = 1.6f;
+  missile.lifetime = guns::kMissileLife;
+  missile.seekRate = guns::kMissileSeekRate;
   missile.targetListUpdateRate = 1.0f;
   missile.targetTag = StaticConfig::PLAYER_TAG;
   missile.explosion = WeaponTemplateNames::kExplosion;

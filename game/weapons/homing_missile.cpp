@@ -92,6 +92,9 @@ void HomingMissile::OnTriggerEnter(engine::Collider& other) {
   const engine::GameObject& o = other.gameObject();
   if (o.CompareTag(StaticConfig::BULLET_TAG)) return;
   if (o.layer == engine::Layers::NameToLayer(StaticConfig::ENEMY_LAYER)) return;
+  // Trigger volumes that are no plane (the level's safe-point markers) are nothing to hit: the missile flies
+  // through them instead of blowing up in the open air.
+  if (other.isTrigger && !o.CompareTag(StaticConfig::PLAYER_TAG) && !o.CompareTag(StaticConfig::ENEMY_TAG)) return;
   TriggerHit(other);
 }
 

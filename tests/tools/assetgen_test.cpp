@@ -70,10 +70,10 @@ std::vector<std::string> ExpectedFiles() {
   std::vector<std::string> files;
   for (int i = 0; i < 10; ++i) files.push_back("PlaneTextures/Plane_" + std::to_string(i) + ".png");
   for (const char* m : {"Fighter", "Island_0", "Island_1", "Island_2", "Rock", "Building_0", "Building_1",
-                        "Building_2", "Turret", "Radar", "Missile"})
+                        "Building_2", "Turret", "TurretBase", "TurretHead", "Radar", "Missile"})
     files.push_back(std::string("Models/") + m + ".obj");
   for (const char* t : {"MuzzleFlash", "Smoke", "Fire", "Explosion", "Spark", "BulletTracer", "DashedGlow",
-                        "Ocean", "Sand", "Logo", "Building", "Splash"})
+                        "Ocean", "Sand", "Logo", "Building", "Splash", "Trail"})
     files.push_back(std::string("Textures/") + t + ".png");
   for (const char* u :
        {"Panel", "Button", "ButtonRound", "StickBase", "StickKnob", "FireButton", "Bar", "White"})

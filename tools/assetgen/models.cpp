@@ -350,8 +350,10 @@ void BuildHangar(MeshBuilder& m) {
 
 // ---- Turret, radar, missile ----------------------------------------------------------------------------
 
-void BuildTurret(MeshBuilder& m) {
-  const glm::vec3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+// The turret in two parts, so that the head can turn and aim on a fixed base: the base's top is at y 0.26, the
+// head's barrels lie along +z at y 0.39.
+void BuildTurretBase(MeshBuilder& m) {
+  const glm::vec3 X(1, 0, 0), Z(0, 0, 1);
   m.SetUv(PlanarUv());
   m.Group("base");
   m.SetColourFn([](const glm::vec3& c, const glm::vec3&) { return Vary(Rgb(0x8d8f8c), c, 0.06f, 5u); });
@@ -359,6 +361,11 @@ void BuildTurret(MeshBuilder& m) {
        {Circle({0, 0.0f, 0}, X, Z, 0.45f, 8, kPi / 8), Circle({0, 0.22f, 0}, X, Z, 0.38f, 8, kPi / 8),
         Circle({0, 0.26f, 0}, X, Z, 0.34f, 8, kPi / 8)},
        false, true);
+}
+
+void BuildTurretHead(MeshBuilder& m) {
+  const glm::vec3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+  m.SetUv(PlanarUv());
   m.Group("head");
   m.SetColourFn([](const glm::vec3& c, const glm::vec3& n) {
     return Vary(n.y > 0.7f ? Rgb(0x6b7842) : Rgb(0x56623a), c, 0.05f, 6u);
@@ -376,6 +383,11 @@ void BuildTurret(MeshBuilder& m) {
     Loft(m, {Circle({x, 0.39f, 0.7f}, X, Y, 0.046f, 6), Circle({x, 0.39f, 0.8f}, X, Y, 0.046f, 6)}, true,
          true);
   }
+}
+
+void BuildTurret(MeshBuilder& m) {
+  BuildTurretBase(m);
+  BuildTurretHead(m);
 }
 
 void BuildRadar(MeshBuilder& m) {
@@ -512,6 +524,8 @@ void AddModelJobs(std::vector<AssetJob>& jobs) {
     BuildHangar(m);
   }));
   jobs.push_back(ModelJob("Models/Turret", true, BuildTurret));
+  jobs.push_back(ModelJob("Models/TurretBase", true, BuildTurretBase));
+  jobs.push_back(ModelJob("Models/TurretHead", true, BuildTurretHead));
   jobs.push_back(ModelJob("Models/Radar", true, BuildRadar));
   jobs.push_back(ModelJob("Models/Missile", true, BuildMissile));
 }

@@ -140,6 +140,18 @@ Image BulletTracer() {
   return img;
 }
 
+// A wing-tip trail: white, brightest along the middle of V and soft to nothing at both edges; constant along U,
+// so it stretches over a ribbon of any length.
+Image Trail() {
+  Image img(16, 64);
+  img.Render(2, [&](glm::vec2 px) {
+    float across = std::abs(Centred(img, px).y);
+    float core = std::exp(-std::pow(across / 0.45f, 2.0f));
+    return Rgba{1.0f, 1.0f, 1.0f, Clamp01(core * (1.0f - Smoothstep(0.8f, 1.0f, across)))};
+  });
+  return img;
+}
+
 // Two dashes per 256-pixel period along U, a bright core with a soft glow across V; tiles along U.
 Image DashedGlow() {
   Image img(256, 64);
@@ -479,6 +491,7 @@ void AddTextureJobs(std::vector<AssetJob>& jobs) {
   jobs.push_back(PngJob("Textures/Spark", 0.1f, Spark));
   jobs.push_back(PngJob("Textures/BulletTracer", 0.1f, BulletTracer));
   jobs.push_back(PngJob("Textures/DashedGlow", 0.2f, DashedGlow));
+  jobs.push_back(PngJob("Textures/Trail", 0.05f, Trail));
   jobs.push_back(PngJob("Textures/Ocean", 2.0f, Ocean));
   jobs.push_back(PngJob("Textures/Sand", 0.4f, Sand));
   jobs.push_back(PngJob("Textures/Building", 0.6f, Building));

@@ -6,7 +6,9 @@
 
 #include "engine/core/core.h"
 #include "engine/kit/pool.h"
-#include "engine/render/render.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 #include "game/fx/my_trail.h"
 
 namespace tidewing {
@@ -184,7 +186,7 @@ TEST_F(MyTrailTest, FadesThatCannotFinishAreRemovedWithoutDividingByZero) {
   EXPECT_FALSE(strongRibbon);
 }
 
-TEST_F(MyTrailTest, PooledPlaneClearsItsRibbonOnDespawnAndStartsAfreshOnSpawnEvenAfterASceneChange) {
+TEST_F(MyTrailTest, PooledPlaneClearsItsRibbonOnDespawnAndStartsAfreshOnSpawnAcrossLevels) {
   engine.RegisterTemplate("Plane", []() -> GameObject& {
     GameObject& root = GameObject::Create("Plane");
     GameObject& tip = GameObject::Create("Tip");
@@ -211,21 +213,32 @@ TEST_F(MyTrailTest, PooledPlaneClearsItsRibbonOnDespawnAndStartsAfreshOnSpawnEve
   EXPECT_FALSE(trail->ribbonVisible());
   EXPECT_TRUE(trail->mesh->vertices().empty());
 
-  // The level changes: the ribbon goes with the scene, the parked plane stays in the pool.
+  // The level changes: the parked plane stays in the pool, and its hidden ribbon with it.
   engine.LoadScene("B");
   engine.Frame();
-  EXPECT_FALSE(trail->trailObj);
+  ASSERT_TRUE(trail->trailObj);
+  EXPECT_FALSE(trail->ribbonVisible());
 
   plane = engine::Pool::SpawnOutside("Plane", Vector3(50, 12, 50), math::Identity());
   ASSERT_EQ(plane->GetComponentInChildren<MyTrail>(), trail);
   EXPECT_EQ(trail->maxAngle, 4.0f);
   engine.Frame();
-  ASSERT_TRUE(trail->trailObj);
-  EXPECT_EQ(trail->trailObj->scene(), &engine.activeScene());
   EXPECT_EQ(trail->pointCnt, 2);
   EXPECT_TRUE(trail->ribbonVisible());
-  for (const Vector3& v : trail->mesh->vertices())
-    EXPECT_NEAR(v.x, 50.0f, 1e-4f);  // nothing left of the old flight
+  // Nothing left of the old flight.
+  for (const Vector3& v : trail->mesh->vertices()) EXPECT_NEAR(v.x, 50.0f, 1e-4f);
+
+  // A ribbon destroyed all the same (with whatever scene held it) is built again, on the same mesh.
+  engine::Pool::Despawn(plane);
+  engine::Destroy(trail->trailObj.get());
+  engine.Frame();
+  EXPECT_FALSE(trail->trailObj);
+  plane = engine::Pool::SpawnOutside("Plane", Vector3(-50, 12, 0), math::Identity());
+  engine.RunFrames(2);
+  ASSERT_TRUE(trail->trailObj);
+  EXPECT_EQ(trail->trailObj->GetComponent<engine::MeshFilter>()->sharedMesh(), trail->mesh);
+  EXPECT_TRUE(trail->ribbonVisible());
+  for (const Vector3& v : trail->mesh->vertices()) EXPECT_NEAR(v.x, -50.0f, 1e-4f);
 }
 
 TEST_F(MyTrailTest, TheRibbonGoesWithItsTrail) {

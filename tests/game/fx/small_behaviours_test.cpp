@@ -6,7 +6,8 @@
 
 #include "engine/core/core.h"
 #include "engine/kit/kit.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/builders.h"
+#include "engine/ui/text.h"
 #include "game/fx/destroy_timed.h"
 #include "game/fx/radar.h"
 #include "game/fx/rotate_object.h"

@@ -23,7 +23,8 @@ const char* kValid = R"({
   "playerSpawn": [0, 10, 0],
   "enemySpawns": [[10, 10, 10], [20, 10, 20], [30, 10, 30]],
   "islands": [{"model": "Island_0", "position": [0, 0, 0], "scale": 20}],
-  "buildings": [{"model": "Building_0", "position": [5, 0, 5], "scale": [2, 20, 2]}]
+  "buildings": [{"model": "Building_0", "position": [5, 0, 5], "scale": [2, 20, 2]}],
+  "turrets": [[1, 2, 3], {"position": [4, 5, 6], "targets": ["Enemy", "Player"]}]
 })";
 
 TEST(LevelLayout, ReadsAValidFile) {
@@ -35,6 +36,12 @@ TEST(LevelLayout, ReadsAValidFile) {
   EXPECT_EQ(l->islands[0].scale, engine::Vector3(20.0f));
   EXPECT_TRUE(l->buildings[0].obstacle);
   EXPECT_FALSE(l->islands[0].obstacle);
+  // A turret given as a point attacks the player; one given as an object names its targets.
+  ASSERT_EQ(l->turrets.size(), 2u);
+  EXPECT_EQ(l->turrets[0].position, engine::Vector3(1, 2, 3));
+  EXPECT_EQ(l->turrets[0].targets, std::vector<std::string>{"Player"});
+  EXPECT_EQ(l->turrets[1].position, engine::Vector3(4, 5, 6));
+  EXPECT_EQ(l->turrets[1].targets, (std::vector<std::string>{"Enemy", "Player"}));
 }
 
 TEST(LevelLayout, RejectsBrokenFilesWithOneLineNamingTheFileAndTheProblem) {
@@ -65,6 +72,9 @@ TEST(LevelLayout, RejectsBrokenFilesWithOneLineNamingTheFileAndTheProblem) {
        "Level file LevelX.json: \"enemySpawns\" holds 65 entries, at most 64 are allowed"},
       {R"("price": 100,)", R"("price": 100, "safePoints": [)" + Repeat("[1, 1, 1], ", 256) + "[1, 1, 1]],",
        "Level file LevelX.json: \"safePoints\" holds 257 entries, at most 256 are allowed"},
+      {R"("targets": ["Enemy", "Player"])", R"("targets": ["Enemy", 7])",
+       "Level file LevelX.json: \"turrets[1].targets\" must be a list of tags"},
+      {R"({"position": [4, 5, 6],)", R"({"at": [4, 5, 6],)", "Level file LevelX.json: \"turrets[1]\" needs a \"position\""},
   };
   for (const auto& c : cases) {
     std::string text = kValid;

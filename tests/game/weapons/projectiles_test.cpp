@@ -202,11 +202,15 @@ TEST_F(ProjectilesTest, AMissileIgnoresTriggersOnTheEnemyLayerAndBullets) {
   EXPECT_EQ(Booms(), 0);
 }
 
-TEST_F(ProjectilesTest, ATriggerOnAnythingElseMakesItExplode) {
+TEST_F(ProjectilesTest, ASolidObjectMakesItExplodeAMarkerVolumeDoesNot) {
+  Box("SafePoint", "Default", Vector3(0, 12, 3), Vector3(3, 3, 1), true);
   Box("Building", "BuildingCollider", Vector3(0, 12, 6), Vector3(3, 3, 1));
   HomingMissile& m = Missile(MissileType::Standard, 0.0f);
   Ref<GameObject> missile = &m.gameObject();
-  Run(0.7f);
+  Run(0.3f);  // through the marker
+  EXPECT_TRUE(Pool::IsSpawned(missile.get()));
+  EXPECT_EQ(Booms(), 0);
+  Run(0.4f);
   EXPECT_FALSE(Pool::IsSpawned(missile.get()));
   EXPECT_EQ(Booms(), 1);
 }

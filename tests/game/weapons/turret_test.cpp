@@ -3,6 +3,8 @@
 // it) with a gun that reloads and belongs to the turret.
 #include <gtest/gtest.h>
 
+#include "game/scenes/gun_tuning.h"
+#include "game/scenes/templates.h"
 #include "game/weapons/turret_controller.h"
 #include "game/weapons/weapon_system.h"
 #include "weapons_fixture.h"
@@ -162,6 +164,20 @@ TEST_F(TurretTest, NoGunATargetOnTopAndAGunThatReloadsAndBelongsToTheTurret) {
   engine::Destroy(onTop);
   Run(0.6f);
   EXPECT_EQ(gun->ammo, 4);
+}
+
+TEST_F(TurretTest, TheLevelsTurretHitsThePlayerWithAMissileThatCarriesNoOwner) {
+  RegisterWeaponTemplates(engine);
+  GameObject* turret = SpawnTurret(Vector3(0, 4, 0), {"Player"});
+  ASSERT_NE(turret, nullptr);
+  EXPECT_EQ(turret->layer, Layer("Enemy"));  // its own missiles pass through it
+  GameObject& player = Box("PlayerPlane", "Player", Vector3(2, 7, 28), Vector3(2.4f, 0.6f, 2.6f), true);
+  player.tag = "Player";
+  auto& probe = player.AddComponent<testing::DamageProbe>();
+  Run(2.0f);
+  ASSERT_FALSE(probe.hits.empty());
+  EXPECT_EQ(probe.hits[0].damage, static_cast<int>(tuning::guns::kMissileDamage));
+  EXPECT_EQ(probe.hits[0].owner.get(), nullptr);  // a turret's kill earns the player nothing
 }
 
 }  // namespace
