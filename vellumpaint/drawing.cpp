@@ -256,7 +256,7 @@ using namespace detail;
 // ---- Drawing ----
 
 Drawing::Drawing(Kind kind, std::string header, std::string name, Mode mode)
-    : kind_(kind), mode_(mode), header_(std::move(header)), name_(std::move(name)) {
+    : DrawingState(kind, mode, std::move(header), std::move(name)) {
   if (kind_ != Kind::Points) nameCaps_ = name_ + " Caps";
   host_ = Make_Host(kind_, mode_, name_, nameCaps_);
   if (host_) host_->owner_ = this;
