@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "../game_fixture.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
@@ -45,6 +47,15 @@ TEST_F(ShopFlowTest, BoughtPlaneIsTheSkinFlownAndShownInTheMenu) {
   EXPECT_EQ(menu.shopCamera->cullingMask, 1u << engine::Layers::NameToLayer("Shop"));
   EXPECT_FLOAT_EQ(engine::RenderSettings::ambientIntensity(), 1.5f);
   EXPECT_EQ(Centred(), "Plane_0");
+  // The plane on the display spot turns slowly; the others face the camera.
+  auto& row = ShopManager::instance()->itemsScrolling->ListItems();
+  auto yaw = [&](int i) {
+    return row[static_cast<size_t>(i)]->transform().Find("Model")->localEulerAngles().y;
+  };
+  float before = yaw(0);
+  engine->RunFrames(30);
+  EXPECT_GT(std::fabs(yaw(0) - before), 5.0f);
+  EXPECT_NEAR(yaw(1), yaw(2), 1e-3f);
   Tap(KeyCode::RightArrow);
   Tap(KeyCode::RightArrow);
   EXPECT_EQ(Centred(), "Plane_2");
