@@ -3,6 +3,8 @@
 #include "engine/ui/widgets.h"
 #include "game/core/ingame_gui_manager.h"
 #include "game/core/static_config.h"
+#include "game/fx/combat_zone.h"
+#include "game/fx/threat_arrows.h"
 #include "game/scenes/level_builder.h"
 #include "game/scenes/ui_factory.h"
 #include "game/services/native_share.h"
@@ -59,6 +61,29 @@ GameObject& BuildLevelHud() {
                                     52.0f, ui::TextAnchor::MiddleLeft, true);
   MakeIconButton(playing.transform(), "PauseButton", "Icon_Pause", {1.0f, 1.0f}, {-24.0f, -20.0f}, 100.0f,
                  [h] { h->PauseGame(); });
+
+  // Threats off-screen: arrows along the screen's edge, under the readouts.
+  GameObject& threats = MakeFullScreen(playing.transform(), "ThreatArrows");
+  threats.AddComponent<ThreatArrows>();
+  threats.transform().SetSiblingIndex(0);
+
+  // Near the edge of the play area: the warning under the clock, with the way back.
+  auto& zone = playing.AddComponent<CombatZoneWarning>();
+  GameObject& warning = MakeBox(playing.transform(), "ZoneWarning", {0.5f, 1.0f}, {0.0f, -104.0f}, {640.0f, 96.0f});
+  auto& warningBack = warning.AddComponent<ui::Image>();
+  warningBack.color = engine::Color(0.35f, 0.02f, 0.02f, 0.6f);
+  warningBack.raycastTarget = false;
+  MakeLabel(warning.transform(), "Text", "RETURN TO THE COMBAT ZONE", {0.5f, 1.0f}, {0.0f, -6.0f}, {600.0f, 46.0f},
+            34.0f, ui::TextAnchor::MiddleCenter, true, engine::Color(1.0f, 0.85f, 0.3f, 1.0f));
+  zone.countdown = &MakeLabel(warning.transform(), "Seconds", "", {0.5f, 1.0f}, {0.0f, -52.0f}, {300.0f, 40.0f},
+                              32.0f, ui::TextAnchor::MiddleCenter, true);
+  GameObject& back = MakeBox(warning.transform(), "WayBack", {0.0f, 0.5f}, {-52.0f, 0.0f}, {80.0f, 80.0f});
+  auto& backArrow = back.AddComponent<HudArrow>();
+  backArrow.raycastTarget = false;
+  backArrow.color = engine::Color(1.0f, 0.85f, 0.3f, 1.0f);
+  zone.arrow = &backArrow;
+  zone.panel = &warning;
+  warning.SetActive(false);
 
   // Loading.
   GameObject& loading = Popup(canvas, "PopupLoading", {520.0f, 200.0f}, "");

@@ -76,6 +76,42 @@ GameObject& Marker(const std::string& name, const Vector3& position, engine::Tra
 
 }  // namespace
 
+// The edge of the play area, seen before it is reached: a glowing band on the sea along the walls and a faint
+// curtain of light up to the flying height, in the level's warning colour. Thin and few: cheap pixels.
+static void BuildZoneEdge(const LevelLayout& layout, engine::Transform& parent) {
+  auto band = engine::Material::Create("Particles/Additive");
+  band->name = "ZoneEdge Band";
+  band->SetColor(engine::Color(0.5f, 0.16f, 0.08f, 1.0f));  // the additive shader doubles it
+  auto curtain = engine::Material::Create("Unlit/Transparent");
+  curtain->name = "ZoneEdge Curtain";
+  curtain->SetColor(engine::Color(1.0f, 0.3f, 0.15f, 0.16f));
+  auto cube = engine::Mesh::CreatePrimitive(engine::PrimitiveType::Cube);
+  const float hx = layout.halfSize.x, hz = layout.halfSize.y;
+  const float height = std::max(layout.playerSpawn.y + 4.0f, 6.0f);
+  struct Side {
+    const char* name;
+    Vector3 center;
+    bool alongX;
+  };
+  const Side sides[] = {{"North", {0, 0, hz}, true}, {"South", {0, 0, -hz}, true},
+                        {"East", {hx, 0, 0}, false}, {"West", {-hx, 0, 0}, false}};
+  GameObject& edge = GameObject::Create("ZoneEdge");
+  edge.transform().SetParent(&parent, false);
+  for (const Side& s : sides) {
+    const float length = s.alongX ? 2.0f * hx : 2.0f * hz;
+    auto part = [&](const char* what, float y, Vector3 size, const std::shared_ptr<engine::Material>& m) {
+      GameObject& go = GameObject::Create(std::string("ZoneEdge") + s.name + what);
+      go.transform().SetParent(&edge.transform(), false);
+      go.transform().SetPosition(s.center + Vector3(0.0f, y, 0.0f));
+      go.transform().SetLocalScale(s.alongX ? size : Vector3(size.z, size.y, size.x));
+      go.AddComponent<engine::MeshFilter>().SetSharedMesh(cube);
+      go.AddComponent<engine::MeshRenderer>().SetSharedMaterial(m);
+    };
+    part("Band", 0.7f, {length, 0.05f, 2.0f}, band);
+    part("Curtain", height * 0.5f + 0.7f, {length, height, 0.05f}, curtain);
+  }
+}
+
 GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData) {
   engine::render::RegisterResourceLoaders();
   engine::RenderSettings::SetAmbientLight(layout.ambient);
@@ -145,10 +181,13 @@ GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData) {
     go.AddComponent<engine::BoxCollider>().size = w.size;
   }
 
+  BuildZoneEdge(layout, boundary.transform());
+
   if (!withLevelData) return world;
   GameObject& holder = GameObject::Create("LevelData");
   holder.tag = StaticConfig::LEVEL_DATA_TAG;
   auto& data = holder.AddComponent<LevelData>();
+  data.playAreaHalfSize = layout.halfSize;
   data.playerSpawnPoint = &Marker("PlayerSpawnPoint", layout.playerSpawn, holder.transform());
   for (size_t i = 0; i < layout.enemySpawns.size(); ++i) {
     data.enemySpawnPoints.emplace_back(&Marker("EnemySpawnPoint" + std::to_string(i), layout.enemySpawns[i],

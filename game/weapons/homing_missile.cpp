@@ -10,6 +10,25 @@ namespace tidewing {
 
 using engine::Vector3;
 
+namespace {
+std::vector<HomingMissile*>& ActiveList() {
+  static std::vector<HomingMissile*> list = [] {
+    std::vector<HomingMissile*> l;
+    l.reserve(32);
+    return l;
+  }();
+  return list;
+}
+}  // namespace
+
+const std::vector<HomingMissile*>& HomingMissile::Active() { return ActiveList(); }
+
+void HomingMissile::OnEnable() { ActiveList().push_back(this); }
+
+void HomingMissile::OnDisable() { std::erase(ActiveList(), this); }
+
+void HomingMissile::OnDestroy() { std::erase(ActiveList(), this); }
+
 void HomingMissile::Awake() {
   body_ = GetComponent<engine::Rigidbody>();
 }

@@ -44,7 +44,13 @@ class HomingMissile : public engine::Component {
   // The point the last seeking step turned towards.
   const engine::Vector3& aimPoint() const { return aimPoint_; }
 
+  // The missiles in flight (active and enabled), for the HUD's threat arrows; no search needed.
+  static const std::vector<HomingMissile*>& Active();
+
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
   void OnSpawned() override;
   void Update() override;
   void OnCollisionEnter(const engine::Collision& col) override;
