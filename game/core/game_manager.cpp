@@ -1,5 +1,6 @@
 #include "game/core/game_manager.h"
 
+#include "engine/audio/audio.h"
 #include "engine/kit/kit.h"
 #include "engine/render/camera.h"
 #include "game/audio/audio_manager.h"
@@ -143,6 +144,18 @@ void GameManager::RestartCurrentLevel() {
 
 void GameManager::LoadMenuScene() {
   engine::Pool::DespawnAll();
+  // Leaving from the pause popup must not take the pause along: a paused listener would silence the menu
+  // and every later run, and a run left Playing would keep its clock and spawner going in the menu.
+  engine::Time::SetTimeScale(1.0f);
+  engine::AudioListener::SetPause(false);
+  currentGameState = GameState::InMenu;
+  if (EnemyManager* enemies = EnemyManager::instance.get()) {
+    // A spawn already waiting would come due in the menu, with no level to spawn into.
+    enemies->StopAllRoutines();
+    enemies->isSpawning = false;
+    enemies->isInited = false;
+    enemies->Reset();
+  }
   Engine::Current().LoadScene("Menu");
 }
 

@@ -133,10 +133,19 @@ void InGameGUIManager::PauseGameWhenStart() {
     engine::Time::SetTimeScale(0.0f);
     Show(popupPausing, false);
     Show(playingGUI, true);
-    for (engine::AudioSource* s : LevelAudioSources()) s->Pause();
+    heldSources_.clear();
+    for (engine::AudioSource* s : LevelAudioSources()) {
+      if (s->isPlaying()) heldSources_.emplace_back(s);
+      s->Pause();
+    }
   } else {
     engine::Time::SetTimeScale(1.0f);
-    for (engine::AudioSource* s : LevelAudioSources()) s->Play();
+    // Only what was playing when the hold began starts again: a stopped source (the music emitter, stopped
+    // when the run started) would replay the previous track until the next one fades it out.
+    for (auto& held : heldSources_) {
+      if (engine::AudioSource* s = held.get()) s->Play();
+    }
+    heldSources_.clear();
   }
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/core.h"
 #include "game/core/singleton.h"
 
@@ -65,6 +67,8 @@ class InGameGUIManager : public SingletonBehaviour<InGameGUIManager> {
  private:
   engine::Routine CountUpCredits(int finalCredits);
   int windowListener_ = 0;
+  // The sources the level-start hold paused: only those start again when it ends.
+  std::vector<engine::Ref<engine::AudioSource>> heldSources_;
 };
 
 }  // namespace tidewing

@@ -282,7 +282,7 @@ TEST_F(GameFlowTest, TheSummaryNamesWhatEndedTheRun) {
   EXPECT_EQ(FinishedRuns().size(), 5u);
 }
 
-TEST_F(GameFlowTest, ReturningToTheMenuKeepsTheState) {
+TEST_F(GameFlowTest, ReturningToTheMenuEndsTheRun) {
   data().SetShowTutorial(true);
   StartLevel();
   engine->RunFrames(80);
@@ -290,7 +290,7 @@ TEST_F(GameFlowTest, ReturningToTheMenuKeepsTheState) {
   InGameGUIManager::instance()->GoToMenu();
   engine->RunFrames(2);
   EXPECT_EQ(engine->activeScene().name(), "Menu");
-  EXPECT_EQ(gm().CurrentGameState(), GameState::GameOver);
+  EXPECT_EQ(gm().CurrentGameState(), GameState::InMenu);
   EXPECT_FALSE(gm().character);
 }
 
