@@ -127,6 +127,7 @@ class ShopPanel : public engine::Component {
   engine::Ref<ShopManager> shop;
   engine::Ref<ui::Text> planeName;
   engine::Ref<ui::Text> status;
+  engine::Ref<ui::Button> previous, next;  // the side arrows, hidden at either end of the row
   std::function<void()> openHangar;
 
   void Update() override {
@@ -162,7 +163,10 @@ class ShopPanel : public engine::Component {
     shown_ = item.get();
     shownSelected_ = selected;
     shownOwned_ = item->owned;
-    if (planeName) planeName->text = "FIGHTER " + std::to_string(IndexOf(item->id) + 1) + " OF 10";
+    int index = IndexOf(item->id);
+    if (planeName) planeName->text = "FIGHTER " + std::to_string(index + 1) + " OF 10";
+    if (previous) previous->gameObject().SetActive(index > 0);
+    if (next) next->gameObject().SetActive(index < StaticConfig::PLANE_COUNT - 1);
     if (status) {
       status->text = selected      ? "SELECTED"
                      : item->owned ? "OWNED"
@@ -417,10 +421,10 @@ void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
                                ui::TextAnchor::MiddleCenter, true);
   name.outline = status.outline = true;
 
-  MakeIconButton(p, "PreviousPlane", "Icon_Left", {0.0f, 0.5f}, {40.0f, 40.0f}, 120.0f,
-                 [s] { s->itemsScrolling->StepItems(-1); });
-  MakeIconButton(p, "NextPlane", "Icon_Right", {1.0f, 0.5f}, {-40.0f, 40.0f}, 120.0f,
-                 [s] { s->itemsScrolling->StepItems(1); });
+  ui::Button& previous = MakeIconButton(p, "PreviousPlane", "Icon_Left", {0.0f, 0.5f}, {40.0f, 40.0f}, 120.0f,
+                                        [s] { s->itemsScrolling->StepItems(-1); });
+  ui::Button& next = MakeIconButton(p, "NextPlane", "Icon_Right", {1.0f, 0.5f}, {-40.0f, 40.0f}, 120.0f,
+                                    [s] { s->itemsScrolling->StepItems(1); });
 
   const Vector2 actionAt{0.0f, 40.0f}, actionSize{380.0f, 104.0f};
   ui::Button& select = MakeButton(
@@ -447,6 +451,8 @@ void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
   shopPanel.shop = &shop;
   shopPanel.planeName = &name;
   shopPanel.status = &status;
+  shopPanel.previous = &previous;
+  shopPanel.next = &next;
 
   // --- The hangar: its set (camera, stand, light; the turntable is made on opening) and its panel.
   GameObject& hangarSet = Node(nullptr, "HangarSet", kHangarOrigin);
@@ -495,8 +501,8 @@ void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
     engine::Transform& mt = main->transform();
     ui::Image& card = MakePanel(mt, "PlanePreview", {1.0f, 1.0f}, {-30.0f, -92.0f}, {300.0f, 170.0f},
                                 Color(0.0f, 0.0f, 0.0f, 0.0f));  // the preview camera paints it
-    MakeLabel(card.gameObject().transform(), "Caption", "YOUR PLANE", {0.5f, 0.0f}, {0.0f, 4.0f}, {280.0f, 30.0f},
-              24.0f, ui::TextAnchor::MiddleCenter, true, kAccent);
+    MakeLabel(card.gameObject().transform(), "Caption", "YOUR PLANE", {0.5f, 0.0f}, {0.0f, 4.0f},
+              {280.0f, 30.0f}, 24.0f, ui::TextAnchor::MiddleCenter, true, kAccent);
     GameObject& previewSet = Node(nullptr, "PlanePreviewSet", kPreviewOrigin);
     Light(previewSet, previewLayer, Vector3(45.0f, -30.0f, 0.0f), 1.5f);
     GameObject& previewCam = Node(&previewSet.transform(), "PreviewCamera", Vector3(0.0f, 1.9f, -4.8f));

@@ -81,6 +81,8 @@ TEST_F(TurntableTest, ArrowsSlideOnePlaceOnlyWhenIdleAndNotAtAnEnd) {
   engine->RunFrames(130);
   EXPECT_EQ(t.GetSelectedObjectIndex(), 2);
   // The last model is centred, wherever the eased slide left its x: no further left slide.
+  t.transform().SetPosition(t.transform().position() + Vector3(1e-4f, 0.0f, 0.0f));
+  ASSERT_NE(X(t, 0), t.maxLeft);
   Press(KeyCode::LeftArrow);
   EXPECT_FALSE(t.lockMovement);
   EXPECT_EQ(t.GetSelectedObjectIndex(), 2);
