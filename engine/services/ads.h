@@ -31,6 +31,7 @@ class Banner {
 struct HouseAd {
   std::string title;
   std::string text;
+  std::string image;  // a UI sprite's resource path ("UI/Icon_Shop"); empty: none
 };
 
 class AdController {

@@ -18,7 +18,7 @@ constexpr int kSortingOrder = 900;  // above the HUD and every popup of the game
 constexpr float kStripHeight = 56.0f;
 
 // When no game messages are set.
-const std::vector<HouseAd> kFallbackAds = {{"TIDEWING: AIR COMBAT", "Thank you for flying with us!"}};
+const std::vector<HouseAd> kFallbackAds = {{"TIDEWING: AIR COMBAT", "Thank you for flying with us!", ""}};
 
 }  // namespace
 
@@ -32,6 +32,7 @@ struct HouseAds::Impl {
 
   Ref<GameObject> canvas, strip, panel;
   Ref<ui::Text> stripTitle, stripText, panelTitle, panelText, closeLabel;
+  Ref<ui::Image> stripImage, panelImage;
   Ref<ui::Button> closeButton;
   double panelShownAt = 0.0;
 
@@ -45,6 +46,11 @@ struct HouseAds::Impl {
   }
 
   void Build(GameObject& host);
+  static void SetImage(const Ref<ui::Image>& image, const std::string& path) {
+    if (!image) return;
+    image->texture = path.empty() ? nullptr : ui::LoadSprite(path);
+    image->gameObject().SetActive(image->texture != nullptr);
+  }
   void ShowStrip(bool show);
   void ClosePanel();
   void UpdatePanel();
@@ -115,16 +121,20 @@ void HouseAds::Impl::Build(GameObject& host) {
                                      ui::TextAnchor::MiddleCenter, kStripColor);
   tagText.style = ui::Text::Style::Bold;
   tagText.rectTransform().Stretch();
+  ui::Image& icon = ui::CreateImage(s.gameObject().transform(), "Image", nullptr, kAccent);
+  icon.preserveAspect = true;
+  icon.rectTransform().Place({0.0f, 0.5f}, {82.0f, 1.0f}, {36.0f, 36.0f});
   ui::Text& title =
       ui::CreateText(s.gameObject().transform(), "Title", "", 26.0f, ui::TextAnchor::MiddleLeft, kAccent);
   title.style = ui::Text::Style::Bold;
   title.wrap = false;
-  title.rectTransform().Place({0.0f, 0.5f}, {84.0f, 1.0f}, {480.0f, kStripHeight});
+  title.rectTransform().Place({0.0f, 0.5f}, {130.0f, 1.0f}, {440.0f, kStripHeight});
   ui::Text& text =
       ui::CreateText(s.gameObject().transform(), "Text", "", 24.0f, ui::TextAnchor::MiddleLeft, kMuted);
   text.wrap = false;
   text.rectTransform().Place({0.0f, 0.5f}, {570.0f, 1.0f}, {700.0f, kStripHeight});
   strip = &s.gameObject();
+  stripImage = &icon;
   stripTitle = &title;
   stripText = &text;
   s.gameObject().SetActive(false);
@@ -147,8 +157,11 @@ void HouseAds::Impl::Build(GameObject& host) {
   ui::Text& pt = ui::CreateText(ct, "Title", "", 60.0f, ui::TextAnchor::MiddleCenter, kAccent);
   pt.style = ui::Text::Style::Bold;
   pt.rectTransform().Place({0.5f, 1.0f}, {0.0f, -150.0f}, {820.0f, 110.0f});
-  ui::Text& ptext = ui::CreateText(ct, "Text", "", 34.0f, ui::TextAnchor::UpperCenter, Color(1.0f));
-  ptext.rectTransform().Place({0.5f, 1.0f}, {0.0f, -250.0f}, {780.0f, 150.0f});
+  ui::Image& pimage = ui::CreateImage(ct, "Image", nullptr, kAccent);
+  pimage.preserveAspect = true;
+  pimage.rectTransform().Place({0.5f, 0.0f}, {-290.0f, 60.0f}, {190.0f, 190.0f});
+  ui::Text& ptext = ui::CreateText(ct, "Text", "", 38.0f, ui::TextAnchor::MiddleLeft, Color(1.0f));
+  ptext.rectTransform().Place({0.5f, 0.0f}, {0.0f, 0.5f}, {-160.0f, 155.0f}, {560.0f, 190.0f});
   ui::Button& close = ui::CreateButton(ct, "Close", "", nullptr, Color(0.15f, 0.45f, 0.78f, 1.0f));
   close.gameObject().GetComponent<ui::RectTransform>()->Place({1.0f, 1.0f}, {-24.0f, -24.0f},
                                                               {220.0f, 64.0f});
@@ -158,6 +171,7 @@ void HouseAds::Impl::Build(GameObject& host) {
   closeText.style = ui::Text::Style::Bold;
   closeText.rectTransform().Stretch();
   panel = &p;
+  panelImage = &pimage;
   panelTitle = &pt;
   panelText = &ptext;
   closeButton = &close;
@@ -174,6 +188,7 @@ void HouseAds::Impl::ShowStrip(bool show) {
     HouseAd ad = AdAt(bannerAd);
     if (stripTitle) stripTitle->text = ad.title;
     if (stripText) stripText->text = ad.text;
+    SetImage(stripImage, ad.image);
   }
   strip->SetActive(show);
 }
@@ -233,6 +248,7 @@ void HouseAds::StartInterstitial() {
   HouseAd ad = NextAd();
   if (impl_->panelTitle) impl_->panelTitle->text = ad.title;
   if (impl_->panelText) impl_->panelText->text = ad.text;
+  Impl::SetImage(impl_->panelImage, ad.image);
   impl_->panelShownAt = Time::realtimeAsDouble();
   impl_->panel->SetActive(true);
   impl_->UpdatePanel();

@@ -60,20 +60,25 @@ std::vector<services::HouseAd> AdmobManager::HouseAds() {
   if (data) {
     for (const LevelLayout& level : levels) {
       if (level.price <= 0 || data->IsLevelUnlocked(level.number)) continue;
-      ads.push_back({"NEW SKIES: " + level.title, "Unlock level " + std::to_string(level.number) + " for " +
-                                                      ScriptUtility::FormatNumber(level.price) + " credits"});
-      break;  // the nearest locked level is the one worth telling about
+      // The nearest locked level is the one worth telling about.
+      ads.push_back({"NEW SKIES: " + level.title,
+                     "Unlock level " + std::to_string(level.number) + " for " +
+                         ScriptUtility::FormatNumber(level.price) + " credits",
+                     "UI/Icon_Lock"});
+      break;
     }
   }
-  ads.push_back({"THE HANGAR IS OPEN",
-                 "New fighters in the shop: " + ScriptUtility::FormatNumber(StaticConfig::PLANE_COST) +
-                     " credits each"});
+  ads.push_back(
+      {"THE HANGAR IS OPEN",
+       "New fighters in the shop: " + ScriptUtility::FormatNumber(StaticConfig::PLANE_COST) + " credits each",
+       "UI/Icon_Shop"});
   if (data && data->GetHighScore() > 0.0f) {
     ads.push_back(
         {"BEAT YOUR BEST",
-         "Your longest flight: " + ScriptUtility::FormatTime(data->GetHighScore()) + ". One more run?"});
+         "Your longest flight: " + ScriptUtility::FormatTime(data->GetHighScore()) + ". One more run?",
+         "UI/Icon_Star"});
   }
-  ads.push_back({"EVERY KILL PAYS", "Shoot down a fighter for 300 credits"});
+  ads.push_back({"EVERY KILL PAYS", "Shoot down a fighter for 300 credits", "UI/Icon_Coin"});
   return ads;
 }
 

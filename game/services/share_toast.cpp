@@ -40,7 +40,7 @@ ShareToast& Toast() {
   engine::GameObject& canvas = MakeCanvas("_ShareToast", 950);
   engine::DontDestroyOnLoad(canvas);
   auto& toast = canvas.AddComponent<ShareToast>();
-  ui::Image& panel = MakePanel(canvas.transform(), "Toast", {0.5f, 0.0f}, {0.0f, 150.0f}, {1040.0f, 84.0f},
+  ui::Image& panel = MakePanel(canvas.transform(), "Toast", {0.5f, 0.0f}, {0.0f, 14.0f}, {1040.0f, 72.0f},
                                engine::Color(0.03f, 0.07f, 0.12f, 0.94f));
   panel.raycastTarget = false;  // a message, not a control: presses go through
   toast.group = &panel.gameObject().AddComponent<ui::CanvasGroup>();
@@ -48,7 +48,7 @@ ShareToast& Toast() {
   MakeIcon(panel.gameObject().transform(), "Icon", "Icon_Share", {0.0f, 0.5f}, {24.0f, 0.0f}, {48.0f, 48.0f},
            kAccent);
   ui::Text& label = MakeLabel(panel.gameObject().transform(), "Text", "", {0.0f, 0.5f}, {90.0f, 0.0f},
-                              {930.0f, 76.0f}, 26.0f, ui::TextAnchor::MiddleLeft);
+                              {930.0f, 68.0f}, 26.0f, ui::TextAnchor::MiddleLeft);
   toast.label = &label;
   toast.box = &panel.gameObject();
   ShareToast::current = &toast;

@@ -17,7 +17,7 @@ class HouseAdsTest : public ::testing::Test {
     DontDestroyOnLoad(*host);
     ref.AttachTo(*host);
     ref.SetHouseAds([] {
-      return std::vector<HouseAd>{{"LEVEL 2", "Unlock it"}, {"THE SHOP", "New planes"}};
+      return std::vector<HouseAd>{{"LEVEL 2", "Unlock it", ""}, {"THE SHOP", "New planes", ""}};
     });
     ref.Initialize("ca-app-pub-0000000000000000/0000000000");
     return ref;
