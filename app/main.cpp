@@ -355,10 +355,11 @@ int main(int argc, char** argv) {
   while (!engine.quitRequested()) {
     stats.BeginFrame();
     engine.Frame();
-    // A scene's activation and its first frame (starts, first uploads) are load work, not steady play.
+    // A frame with a scene load under way, the frame that activates it and the new scene's first frame
+    // (starts, first uploads) are load work, not steady play.
     const bool activated = engine.sceneActivations() != activations;
     activations = engine.sceneActivations();
-    stats.EndFrame(activated || sceneWasNew);
+    stats.EndFrame(activated || sceneWasNew || engine.loadPending());
     sceneWasNew = activated;
     if (firstFrameSeconds < 0.0) firstFrameSeconds = app::FrameStats::SecondsSinceProcessStart();
     if (paced) pacer.Wait();

@@ -126,6 +126,8 @@ class AudioSource : public Component {
   // The audio sources of the loaded scenes (the active scene's in creation order, then those that survive
   // scene loads); only active and enabled ones unless told otherwise.
   static std::vector<AudioSource*> All(bool includeInactive = false);
+  // The same into `out` (cleared first), reusing its storage.
+  static void All(std::vector<AudioSource*>& out, bool includeInactive = false);
 
   void OnEnable() override;
   void OnDisable() override;

@@ -670,14 +670,22 @@ AudioSource* AudioSource::PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const
 
 std::vector<AudioSource*> AudioSource::All(bool includeInactive) {
   std::vector<AudioSource*> out;
-  if (!Engine::Exists()) return out;
+  All(out, includeInactive);
+  return out;
+}
+
+void AudioSource::All(std::vector<AudioSource*>& out, bool includeInactive) {
+  out.clear();
+  if (!Engine::Exists()) return;
   Engine::Current().ForEachObject([&](GameObject& o) {
     if (!includeInactive && !o.activeInHierarchy()) return;
-    for (AudioSource* s : o.GetComponents<AudioSource>()) {
-      if (includeInactive || s->enabled()) out.push_back(s);
-    }
+    const size_t from = out.size();
+    o.GetComponents(out);
+    if (!includeInactive)
+      out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                               [](const AudioSource* s) { return !s->enabled(); }),
+                out.end());
   });
-  return out;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -127,6 +127,15 @@ Engine::Engine(EngineOptions options) : options_(options) {
   active_ = std::make_unique<Scene>("Untitled");
   persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
   lastRealClock_ = MonotonicSeconds();
+  // Routine bookkeeping for a busy scene (every bullet in flight runs one), made before play needs it.
+  constexpr size_t kRoutineRoom = 256;
+  routines_.reserve(kRoutineRoom);
+  freeRoutines_.reserve(kRoutineRoom);
+  for (size_t i = 0; i < kRoutineRoom / 2; ++i) {
+    auto entry = std::make_unique<RoutineEntry>();
+    entry->stack.reserve(4);
+    freeRoutines_.push_back(std::move(entry));
+  }
 }
 
 Engine::~Engine() { TearDown(); }

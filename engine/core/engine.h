@@ -221,6 +221,8 @@ class Engine {
   size_t routineCount() const { return routines_.size(); }
   // Scenes activated so far (a frame that activates one, or runs its first frame, is a load frame).
   long long sceneActivations() const { return sceneActivations_; }
+  // A scene load has been asked for and not activated yet.
+  bool loadPending() const { return !loads_.empty(); }
   long long endOfFramePass() const { return endOfFramePass_; }
   // The frame a wait begins in: between frames, waits count from the frame that just ended.
   long long waitStamp() const { return inFrame_ ? clock_.frameCount : clock_.frameCount - 1; }

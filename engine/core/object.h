@@ -316,6 +316,8 @@ class GameObject final : public Object {
   T& AddComponent(Args&&... args);
   template <class T> T* GetComponent() const;
   template <class T> std::vector<T*> GetComponents() const;
+  // Same, appended to the caller's vector (not cleared), so a hot path can reuse its capacity.
+  template <class T> void GetComponents(std::vector<T*>& out) const;
   template <class T> T* GetComponentInParent() const;
   template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
   template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
@@ -388,6 +390,14 @@ std::vector<T*> GameObject::GetComponents() const {
     if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
   }
   return out;
+}
+
+template <class T>
+void GameObject::GetComponents(std::vector<T*>& out) const {
+  for (const auto& c : components_) {
+    if (c->destroyed_) continue;
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
 }
 
 template <class T>

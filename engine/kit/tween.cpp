@@ -1,5 +1,7 @@
 #include "engine/kit/tween.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -121,7 +123,13 @@ class ShakeDriver final : public TweenDriver {
     start_ = t_->localPosition();
     int n = std::max(2, static_cast<int>(std::lround(vibrato_ * duration_)));
     n = std::min(n, 10000);
-    points_.assign(static_cast<size_t>(n), Vector3(0.0f));
+    count_ = static_cast<size_t>(n);
+    if (count_ > kInlinePoints) {
+      many_.assign(count_, Vector3(0.0f));
+    } else {
+      std::fill(inline_.begin(), inline_.end(), Vector3(0.0f));
+    }
+    Vector3* points = Points();
     float spread = math::Clamp(randomness_, 0.0f, 180.0f);
     Vector3 dir = Random::onUnitSphere();
     for (int i = 0; i < n - 1; ++i) {
@@ -134,19 +142,39 @@ class ShakeDriver final : public TweenDriver {
             math::Normalized(math::AngleAxis(Random::Range(-spread, spread), math::Normalized(axis)) * back);
       }
       float s = fadeOut_ ? strength_ * (1.0f - static_cast<float>(i) / static_cast<float>(n - 1)) : strength_;
-      points_[static_cast<size_t>(i)] = dir * s;
+      points[i] = dir * s;
     }
   }
 
   void Apply(float e) override {
-    if (e >= 1.0f || e <= 0.0f || points_.empty()) {
+    if (e >= 1.0f || e <= 0.0f || count_ == 0) {
       t_->SetLocalPosition(start_);  // exactly where it started
       return;
     }
-    float at = e * static_cast<float>(points_.size());
-    size_t k = std::min(static_cast<size_t>(at), points_.size() - 1);
-    Vector3 from = k == 0 ? Vector3(0.0f) : points_[k - 1];
-    t_->SetLocalPosition(start_ + from + (points_[k] - from) * (at - static_cast<float>(k)));
+    const Vector3* points = Points();
+    float at = e * static_cast<float>(count_);
+    size_t k = std::min(static_cast<size_t>(at), count_ - 1);
+    Vector3 from = k == 0 ? Vector3(0.0f) : points[k - 1];
+    t_->SetLocalPosition(start_ + from + (points[k] - from) * (at - static_cast<float>(k)));
+  }
+
+  // A camera shakes on every hit: drivers are recycled instead of allocated each time.
+  static void* operator new(std::size_t size) {
+    std::vector<void*>& free = FreeList();
+    if (size == sizeof(ShakeDriver) && !free.empty()) {
+      void* p = free.back();
+      free.pop_back();
+      return p;
+    }
+    return ::operator new(size);
+  }
+  static void operator delete(void* p, std::size_t size) {
+    std::vector<void*>& free = FreeList();
+    if (size == sizeof(ShakeDriver) && free.size() < free.capacity()) {
+      free.push_back(p);
+      return;
+    }
+    ::operator delete(p);
   }
 
  private:
@@ -154,7 +182,21 @@ class ShakeDriver final : public TweenDriver {
   float duration_, strength_, vibrato_, randomness_;
   bool fadeOut_;
   Vector3 start_{0.0f};
-  std::vector<Vector3> points_;
+  // Short shakes (the usual ones) keep their points inline.
+  static constexpr size_t kInlinePoints = 32;
+  size_t count_ = 0;
+  std::array<Vector3, kInlinePoints> inline_{};
+  std::vector<Vector3> many_;
+  Vector3* Points() { return count_ > kInlinePoints ? many_.data() : inline_.data(); }
+
+  static std::vector<void*>& FreeList() {
+    static std::vector<void*>* free = [] {
+      auto* v = new std::vector<void*>();
+      v->reserve(16);
+      return v;
+    }();
+    return *free;
+  }
 };
 
 uint32_t g_nextRunnerId = 1;

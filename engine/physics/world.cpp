@@ -188,6 +188,12 @@ WorldImpl::WorldImpl() {
   gravityApplied_ = GlobalSettings().gravity;
   world_->setGravity(ToBt(gravityApplied_));
   matrixStamp_ = GlobalSettings().matrixStamp;
+  // Room for a busy fight's contacts from the start, so the first crowded step does not allocate.
+  candidates_.reserve(512);
+  current_.reserve(256);
+  previous_.reserve(256);
+  events_.reserve(128);
+  enters_.reserve(128);
 }
 
 WorldImpl::~WorldImpl() {

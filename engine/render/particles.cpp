@@ -57,6 +57,12 @@ void ParticleSystem::Seed() {
 
 void ParticleSystem::Awake() {
   Seed();
+  // Room for what the emitter keeps alive at its rate and bursts, so that playing it does not allocate.
+  float bursts = 0.0f;
+  for (const ParticleBurst& b : this->bursts) bursts += static_cast<float>(std::max(0, b.count));
+  const float alive = std::max(0.0f, emissionRate) * std::max(startLifetime.min, startLifetime.max) + bursts;
+  const float room = std::min(static_cast<float>(std::max(0, maxParticles)), std::ceil(alive) + 8.0f);
+  if (std::isfinite(room)) particles_.reserve(static_cast<size_t>(room));
 }
 
 void ParticleSystem::OnEnable() {

@@ -17,6 +17,8 @@ namespace {
 
 constexpr char32_t kReplacement = U'?';
 constexpr int kMinBakeSize = 6, kMaxBakeSize = 160;
+// Characters of room every text starts with: labels, clocks and counters fit without growing.
+constexpr size_t kTextRoom = 64;
 
 // What every atlas holds: Latin-1 and the punctuation texts tend to use.
 const std::vector<char32_t>& BakedCodepoints() {
@@ -36,6 +38,7 @@ const std::vector<char32_t>& BakedCodepoints() {
 // UTF-8 to code points; broken sequences become '?'.
 void DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
   out.clear();
+  out.reserve(std::max<size_t>(s.size(), kTextRoom));
   size_t i = 0;
   while (i < s.size()) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -308,8 +311,11 @@ void LayoutText(Font& font, std::string_view utf8, const Rect& area, const TextS
   thread_local std::vector<std::pair<size_t, size_t>> lines;  // [begin, end) into cps
   out.quads.clear();
   out.lineWidths.clear();
-  // One quad per byte at most: room for the whole text at once instead of growing glyph by glyph.
-  out.quads.reserve(utf8.size());
+  // One quad per byte at most: room for the whole text at once instead of growing glyph by glyph, and room
+  // for a typical label from the start, so a clock or a counter that gains a digit does not allocate.
+  out.quads.reserve(std::max<size_t>(utf8.size(), kTextRoom));
+  out.lineWidths.reserve(8);
+  lines.reserve(8);
   out.size = Vector2(0.0f);
   float size = std::isfinite(settings.fontSize) ? std::max(0.0f, settings.fontSize) : 0.0f;
   out.atlas = nullptr;
@@ -401,6 +407,14 @@ void LayoutText(Font& font, std::string_view utf8, const Rect& area, const TextS
 // ---------------------------------------------------------------------------------------------------------------
 // Text
 
+// Made with its scene: the room its layout needs is taken then, not when it first shows in play.
+Text::Text() {
+  raycastTarget = false;
+  layout_.quads.reserve(kTextRoom);
+  layout_.lineWidths.reserve(8);
+  laidText_.reserve(kTextRoom);
+}
+
 Font* Text::activeFont() {
   if (font) return font.get();
   auto f = style == Style::Bold ? Font::DefaultBold() : Font::Default();
@@ -426,6 +440,7 @@ void Text::Populate(DrawContext& ctx) {
               laidSettings_.wrap == s.wrap && laidSettings_.lineSpacing == s.lineSpacing;
   if (!same) {
     LayoutText(*f, text, ctx.screenRect, s, layout_);
+    laidText_.reserve(kTextRoom);
     laidText_ = text;
     laidFont_ = f;
     laidSettings_ = s;

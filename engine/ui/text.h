@@ -124,7 +124,7 @@ class Text : public Graphic {
   Color shadowColor{0.0f, 0.0f, 0.0f, 0.5f};
   Vector2 shadowOffset{2.0f, -2.0f};  // canvas units
 
-  Text() { raycastTarget = false; }
+  Text();
   // The font drawn with (null when none can be found).
   Font* activeFont();
   // Width and height the text needs without wrapping, in canvas units.

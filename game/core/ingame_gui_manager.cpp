@@ -28,9 +28,11 @@ void Show(const engine::Ref<engine::GameObject>& object, bool show) {
 }
 
 // The audio sources the level-start pause stops: all of them except the audio manager's own channels.
-std::vector<engine::AudioSource*> LevelAudioSources() {
-  std::vector<engine::AudioSource*> out;
-  for (engine::AudioSource* s : engine::AudioSource::All()) {
+const std::vector<engine::AudioSource*>& LevelAudioSources() {
+  static std::vector<engine::AudioSource*> all, out;
+  engine::AudioSource::All(all);
+  out.clear();
+  for (engine::AudioSource* s : all) {
     if (s->gameObject().transform().root().gameObject().name != "_AudioManager") out.push_back(s);
   }
   return out;

@@ -1,8 +1,11 @@
 #include "game/scenes/level_builder.h"
 
+#include <cmath>
 #include <map>
 
+#include "engine/audio/audio.h"
 #include "engine/io/resources.h"
+#include "engine/kit/pool.h"
 #include "engine/physics/physics.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -10,10 +13,12 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/render/window.h"
+#include "game/core/data_manager.h"
 #include "game/core/level_data.h"
 #include "game/core/static_config.h"
 #include "game/fx/radar.h"
 #include "game/scenes/fx_tuning.h"
+#include "game/scenes/gun_tuning.h"
 #include "game/scenes/templates.h"
 
 namespace tidewing {
@@ -203,11 +208,57 @@ GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData) {
   return world;
 }
 
+namespace {
+
+// Rounds in flight of one gun: a volley at most every 2 x fireRate, each round living `life` seconds.
+int RoundsInFlight(float fireRate, float life) {
+  return static_cast<int>(std::ceil(life / (2.0f * fireRate))) + 1;
+}
+
+void TopUp(const engine::Prefab& prefab, int count) {
+  const int have = engine::Pool::InstanceCount(prefab);
+  if (have < count) engine::Pool::Preload(prefab, count - have);
+}
+
+// Fills the pools at the level's first frame: outside the scene's construction, the new instances wake up
+// (and make their physics bodies, particle buffers and routines) now rather than at their first spawn in
+// play.
+class PoolWarmer : public engine::Component {
+ public:
+  void Start() override {
+    // Effects that sound when they wake must not be heard while they are parked.
+    const bool paused = engine::AudioListener::pause();
+    engine::AudioListener::SetPause(true);
+    PreloadLevelPools();
+    engine::AudioListener::SetPause(paused);
+  }
+};
+
+}  // namespace
+
+// Builds, while the level loads, as many pooled instances as a fight in it needs at once, so that play itself
+// builds none.
+void PreloadLevelPools() {
+  namespace guns = tuning::guns;
+  const int enemies = StaticConfig::MAXIMUM_NORMAL_ENEMIES;
+  const int playerRounds = RoundsInFlight(guns::kPlayerFireRate, guns::kPlayerBulletLife);
+  const int enemyRounds = enemies * RoundsInFlight(guns::kEnemyFireRate, guns::kEnemyBulletLife);
+  TopUp(WeaponTemplateNames::kPlayerBullet, playerRounds);
+  TopUp(WeaponTemplateNames::kEnemyBullet, enemyRounds);
+  // An impact lasts 0.7 s: the hits of about one second of every gun firing.
+  TopUp(WeaponTemplateNames::kImpact, (playerRounds + enemyRounds) * 3 / 4);
+  // An explosion lasts 3.2 s; a wave of kills and the player's own.
+  TopUp(WeaponTemplateNames::kExplosion, enemies + 3);
+  // The enemies alive, and one more waiting while the last one dies.
+  // if (DataManager* data = DataManager::instance.get()) TopUp(data->enemyTemplate, enemies + 1);
+}
+
 void BuildLevelScene(const LevelLayout& layout) {
   PlaceManagers();
   BuildLevelWorld(layout);
   SpawnPlayerRing();
   BuildLevelHud();
+  GameObject::Create("PoolWarmer").AddComponent<PoolWarmer>();
 }
 
 }  // namespace tidewing

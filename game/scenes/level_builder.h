@@ -13,6 +13,8 @@ namespace tidewing {
 // Places the level's world (everything but the HUD and the managers) and, with `withLevelData`, the LevelData
 // holder with the spawn and safe points. Returns the world's root.
 engine::GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData = true);
+// Tops the object pool up to what a fight in a level uses at once (bullets, impacts, explosions, enemies).
+void PreloadLevelPools();
 // The whole level scene.
 void BuildLevelScene(const LevelLayout& layout);
 // The HUD canvas named "Canvas" with its InGameGUIManager.

@@ -39,7 +39,7 @@ nlohmann::json Decided(nlohmann::json report) {
   return report;
 }
 
-constexpr const char* kAutoplay = "--autoplay --fixed-dt --seconds 130 --seed 3";
+constexpr const char* kAutoplay = "--autoplay --fixed-dt --seconds 130 --seed 7";
 
 TEST(Replay, SameSeedGivesTheSameRunsAndARecordingReplaysThem) {
   test::TempDir dir;

@@ -151,7 +151,12 @@ TEST_F(CombatEndToEndTest, AKillShowsOnTheHudThenTheEnemiesGunEndsTheRunOnce) {
   EXPECT_EQ(data().LevelEnemiesKilled(), 1);
   EXPECT_EQ(hud.txtEnemiesKilled->text, "1");
   EXPECT_EQ(spawner().CurrentEnemiesSpawned(), 0);
-  EXPECT_EQ(Pool::InstanceCount(WeaponTemplateNames::kExplosion), 1);
+  // One explosion out of the pool (the level keeps a few parked).
+  int explosions = 0;
+  engine::Engine::Current().ForEachObject([&](GameObject& o) {
+    if (o.name == WeaponTemplateNames::kExplosion && Pool::IsSpawned(&o)) ++explosions;
+  });
+  EXPECT_EQ(explosions, 1);
   EXPECT_EQ(gm().CurrentGameState(), GameState::Playing);
 
   // An armed one shoots the player down.
