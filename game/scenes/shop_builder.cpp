@@ -217,7 +217,7 @@ class HangarView : public engine::Component {
       std::string id = "Plane_" + std::to_string(i);
       GameObject& model = Node(&table.transform(), "HangarPlane", Vector3(0.0f));
       GameObject& mesh = Child(model, "Model");
-      mesh.transform().SetLocalEulerAngles(Vector3(-10.0f, 0.0f, 0.0f));
+      mesh.transform().SetLocalEulerAngles(Vector3(-10.0f, 150.0f, 0.0f));  // nose towards the viewer
       auto skin = SkinMaterial(id);
       if (data->GetPlaneCost(id) != -1)
         skin->SetColor(Color(0.45f, 0.45f, 0.5f, 1.0f));  // locked: in the shade
@@ -456,14 +456,14 @@ void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
 
   // --- The hangar: its set (camera, stand, light; the turntable is made on opening) and its panel.
   GameObject& hangarSet = Node(nullptr, "HangarSet", kHangarOrigin);
-  Block(hangarSet, Vector3(0.0f, -1.2f, 0.0f), Vector3(90.0f, 0.2f, 30.0f), Color(0.12f, 0.11f, 0.1f, 1.0f),
+  Block(hangarSet, Vector3(0.0f, -1.2f, 0.0f), Vector3(90.0f, 0.2f, 30.0f), Color(0.22f, 0.2f, 0.18f, 1.0f),
         shopLayer);
   Block(hangarSet, Vector3(0.0f, -0.9f, -3.0f), Vector3(4.0f, 0.4f, 4.0f), Color(0.45f, 0.32f, 0.12f, 1.0f),
         shopLayer);
-  Light(hangarSet, shopLayer, Vector3(40.0f, 25.0f, 0.0f), 0.9f);
+  Light(hangarSet, shopLayer, Vector3(40.0f, 25.0f, 0.0f), 1.3f);
   GameObject& hangarCam = Node(&hangarSet.transform(), "HangarCamera", Vector3(0.0f, 3.2f, -13.0f));
   hangarCam.transform().LookAt(kHangarOrigin + Vector3(0.0f, 0.0f, -2.0f));
-  SetCamera(hangarCam, shopLayer, Color(0.1f, 0.08f, 0.07f, 1.0f)).depth = 1.0f;
+  SetCamera(hangarCam, shopLayer, Color(0.13f, 0.11f, 0.1f, 1.0f)).depth = 1.0f;
   SetLayer(hangarSet.transform(), shopLayer);
 
   GameObject& hangarPanel = MakeFullScreen(canvas, "HangarGUI");
