@@ -8,6 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "game/audio/audio_manager.h"
 #include "game/menu/menu_gui_manager.h"
+#include "game/services/leaderboard_screen.h"
 #include "game/services/services.h"
 
 namespace tidewing {
@@ -152,6 +153,8 @@ void MenuNavigator::Back() {
 }
 
 void MenuNavigator::Update() {
+  // The leaderboard over the menu takes the keys while it is up (Escape closes it, not the screen below).
+  if (LeaderboardScreen::TakesKeys()) return;
   // The shop and its hangar take their own keys (the arrows turn the carousel).
   if (MenuGUIManager* menu = MenuGUIManager::instance(); menu && menu->CurrentScreen() == GUIState::Shop) {
     keyMode_ = false;

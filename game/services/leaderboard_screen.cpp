@@ -130,12 +130,23 @@ std::vector<std::string> LeaderboardScreen::RowTexts() const {
   return out;
 }
 
+bool LeaderboardScreen::TakesKeys() {
+  return Open() != nullptr || closedInFrame_ == engine::Time::frameCount();
+}
+
 void LeaderboardScreen::Close() {
+  if (gameObject().activeSelf()) closedInFrame_ = engine::Time::frameCount();
   gameObject().SetActive(false);
 }
 
 void LeaderboardScreen::Update() {
-  if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) Close();
+  using engine::Input;
+  using engine::KeyCode;
+  if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::Return) ||
+      Input::GetKeyDown(KeyCode::KeypadEnter) || Input::GetGamepadButtonDown(engine::GamepadButton::East) ||
+      Input::GetGamepadButtonDown(engine::GamepadButton::South)) {
+    Close();
+  }
 }
 
 }  // namespace tidewing

@@ -20,6 +20,8 @@ class LeaderboardScreen : public engine::Component {
   static LeaderboardScreen& Show(engine::GameObject& host, const engine::services::LeaderboardPage& page);
   // The open screen, or null.
   static LeaderboardScreen* Open();
+  // While it is open, and in the frame it closes, the screen owns the keys: menus under it ignore them.
+  static bool TakesKeys();
 
   void Close();
   void Update() override;
@@ -38,6 +40,7 @@ class LeaderboardScreen : public engine::Component {
   std::vector<Row> rows_;
   engine::Ref<engine::ui::Text> subtitle_, footer_, empty_;
   engine::Ref<engine::GameObject> panel_;
+  static inline long long closedInFrame_ = -1;
 };
 
 }  // namespace tidewing

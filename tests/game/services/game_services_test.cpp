@@ -6,6 +6,8 @@
 #include "game/core/data_manager.h"
 #include "game/core/script_utility.h"
 #include "game/core/static_config.h"
+#include "game/game.h"
+#include "game/menu/menu_gui_manager.h"
 #include "game/services/leaderboard_screen.h"
 #include "game/services/services.h"
 
@@ -166,6 +168,23 @@ TEST_F(GameServicesTest, TheLeaderboardScreenShowsTheTopTenWithThePlayersBestAnd
   engine->Frame();
   engine::Input::state().InjectKey(engine::KeyCode::Escape, false);
   EXPECT_EQ(LeaderboardScreen::Open(), nullptr);
+}
+
+TEST_F(GameServicesTest, EscapeClosesTheLeaderboardAndLeavesTheLevelSelectionOpen) {
+  ASSERT_TRUE(Launch(*engine, {}));
+  engine->RunFrames(3);
+  MenuGUIManager* menu = MenuGUIManager::instance();
+  ASSERT_NE(menu, nullptr);
+  menu->ShowGUI(GUIState::LevelSelection);
+  gs().ShowLeaderBoard();
+  engine->RunFrames(2);
+  ASSERT_NE(LeaderboardScreen::Open(), nullptr);
+  engine::Input::state().InjectKey(engine::KeyCode::Escape, true);
+  engine->Frame();
+  engine::Input::state().InjectKey(engine::KeyCode::Escape, false);
+  engine->Frame();
+  EXPECT_EQ(LeaderboardScreen::Open(), nullptr);
+  EXPECT_EQ(menu->CurrentScreen(), GUIState::LevelSelection);
 }
 
 TEST_F(GameServicesTest, ThePluginShareEndsOnRealTimeWhileThePauseHoldsTheGame) {
