@@ -153,6 +153,8 @@ void ItemsScrollingScreen::StepItems(int delta) {
   stepTarget_ = engine::math::Clamp(from + delta, 0, n - 1);
 }
 
+void ItemsScrollingScreen::OnEnable() { mouseDragging_ = false; }
+
 void ItemsScrollingScreen::Update() {
   MenuGUIManager* menu = MenuGUIManager::instance();
   // A modal popup: keep the pointers' last positions so that the first drag after it does not jump.
@@ -162,6 +164,7 @@ void ItemsScrollingScreen::Update() {
         Input::GetMouseButton(engine::kMouseLeft)) {
       lastMousePos = Input::mousePosition();
     }
+    if (Input::GetMouseButtonDown(engine::kMouseLeft)) mouseDragging_ = true;
     return;
   }
 
@@ -171,10 +174,13 @@ void ItemsScrollingScreen::Update() {
   if (mouseDown) {
     scrollVelocity *= brakeFriction;
     lastMousePos = Input::mousePosition();
-  } else if (Input::GetMouseButtonUp(engine::kMouseLeft) || mouseHeld) {
+    mouseDragging_ = true;
+  } else if (mouseDragging_ && (Input::GetMouseButtonUp(engine::kMouseLeft) || mouseHeld)) {
     dx = Input::mousePosition().x - lastMousePos.x;
     lastMousePos = Input::mousePosition();
   }
+  if (!mouseHeld) mouseDragging_ = false;
+  mouseHeld = mouseHeld && mouseDragging_;
   bool touching = false;
   if (Input::touchCount() > 0) {
     engine::Touch touch = Input::GetTouch(0);

@@ -65,6 +65,7 @@ class ItemsScrollingScreen : public engine::Component {
   int IndexAt(float rootX) const;
   float RootX() const;
 
+  void OnEnable() override;
   void Update() override;
 
  private:
@@ -73,6 +74,9 @@ class ItemsScrollingScreen : public engine::Component {
   ItemScrollingElement* ElementAt(int index) const;
 
   int stepTarget_ = -1;  // the slot a key or button step glides to, -1 when none
+  // The mouse button went down while the row was up: only such a press drags it (the release of the click
+  // that opened the shop is not a swipe).
+  bool mouseDragging_ = false;
 };
 
 }  // namespace tidewing
