@@ -47,8 +47,8 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options);
 // Every run booked since launch, in order.
 const std::vector<RunRecord>& FinishedRuns();
 void RecordFinishedRun(const RunRecord& run);
-// The run in play, not booked yet (its credits 0, its cause "none"), when there is one: a report written while
-// a run goes on lists it last.
+// The run in play, not booked yet (its credits 0; its cause "none", or what ended it while the death camera
+// still shows it), when there is one: a report written while a run goes on lists it last.
 std::optional<RunRecord> RunInProgress();
 // Every scene that became active since launch, in order.
 const std::vector<SceneRecord>& ActivatedScenes();

@@ -254,7 +254,7 @@ void PlaneController::ChangeTexture(const std::string& textureName) {
 void PlaneController::OnTriggerEnter(engine::Collider& other) {
   engine::GameObject& hit = other.gameObject();
   if (dynamic_cast<engine::BoxCollider*>(&other) && hit.layer == engine::Layers::NameToLayer(StaticConfig::ENEMY_LAYER)) {
-    if (PlayerDamageManager* dm = damageManager_.get()) dm->Dead(DeathCause::EnemyCollision);
+    if (PlayerDamageManager* dm = damageManager_.get()) dm->Dead(DeathCause::EnemyCollision, &hit.transform().root().gameObject());
     if (AIDamageManager* enemy = hit.GetComponentInParent<AIDamageManager>()) enemy->Dead(true);
   }
   if (hit.layer == engine::Layers::NameToLayer(StaticConfig::ROUND_COLLIDER_LAYER) ||

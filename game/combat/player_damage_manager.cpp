@@ -33,18 +33,18 @@ void PlayerDamageManager::ApplyDamage(DamageInit dm) {
   hitFeedback_.Flash(*this, bodyRender, plane ? plane->getHitMat : nullptr, getHitTime);
   if (hp <= 0) {
     gameObject().SendMessage(DamageMessages::kOnDead, dm.owner);
-    Dead(dm.fromMissile ? DeathCause::TurretMissile : DeathCause::EnemyFire);
+    Dead(dm.fromMissile ? DeathCause::TurretMissile : DeathCause::EnemyFire, dm.owner);
   }
 }
 
-void PlayerDamageManager::Dead(DeathCause cause) {
+void PlayerDamageManager::Dead(DeathCause cause, engine::Ref<engine::GameObject> killer) {
   if (dead_) return;
   dead_ = true;
   GameManager* gm = GameManager::instance.get();
   if (gm) gm->deathCause = cause;
   if (gm) gm->ShakeCameraWhenDead();
   if (effect) engine::Pool::Spawn(effect, transform().position(), transform().rotation());
-  if (gm) gm->GameOver();
+  if (gm) gm->PlayerDied(killer, transform().position());
   engine::Destroy(gameObject());
 }
 

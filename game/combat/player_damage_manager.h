@@ -34,7 +34,7 @@ class PlayerDamageManager : public engine::Component {
   // The plane dies: camera shake, explosion, the run ends (with `cause` named on its summary), the plane is
   // destroyed at the end of the frame. A plane dies once: later calls (another fatal contact in the same frame)
   // do nothing.
-  void Dead(DeathCause cause = DeathCause::None);
+  void Dead(DeathCause cause = DeathCause::None, engine::Ref<engine::GameObject> killer = nullptr);
 
   int hpMax() const { return hpMax_; }
   bool onHitting() const { return hitFeedback_.showing(); }

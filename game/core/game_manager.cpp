@@ -26,6 +26,7 @@ void GameManager::StartGame(const std::string& level) {
     audio->StopBackgroundMusic();
     audio->PlaySoundEffect(SoundEffects::StartGame);
   }
+  EndDeathCamera();
   if (DataManager* data = DataManager::instance.get()) data->Reset();
   // The old level may still be Playing while the new one loads; its last frames must not count towards the new
   // run's score.
@@ -132,17 +133,84 @@ void GameManager::Update() {
 }
 
 void GameManager::GameOver() {
+  EndDeathCamera();
   if (AudioManager* audio = AudioManager::instance.get()) audio->StopBackgroundMusic();
   currentGameState = GameState::GameOver;
   if (InGameGUIManager* hud = inGameGUI.get()) hud->ShowGameOverPopup(true);
 }
 
+void GameManager::PlayerDied(engine::Ref<engine::GameObject> killer, const engine::Vector3& where) {
+  if (deathCameraSeconds <= 0.0f || !levelCamera) {
+    GameOver();
+    return;
+  }
+  EndDeathCamera();
+  if (AudioManager* audio = AudioManager::instance.get()) audio->StopBackgroundMusic();
+  currentGameState = GameState::GameOver;
+  if (InGameGUIManager* hud = inGameGUI.get(); hud && hud->playingGUI) hud->playingGUI->SetActive(false);
+  if (engine::GameObject* controls = levelInputController.get()) controls->SetActive(false);
+  deathCamera_ = StartRoutine(DeathCamera(killer, where));
+}
+
+engine::Routine GameManager::DeathCamera(engine::Ref<engine::GameObject> killer, engine::Vector3 where) {
+  // The cameras follow a focus point of their own from now on: between the wreck and the killer.
+  engine::GameObject& focus = engine::GameObject::Create("DeathCameraFocus");
+  focus.transform().SetPosition(where);
+  deathFocus_ = &focus;
+  engine::Ref<MobileARPGCameraController> rig;
+  float startDistance = 0.0f, fieldOfView = 60.0f;
+  if (engine::GameObject* cameraObject = levelCamera.get()) {
+    rig = cameraObject->GetComponent<MobileARPGCameraController>();
+    if (auto* camera = cameraObject->GetComponentInChildren<engine::Camera>()) fieldOfView = camera->fieldOfView;
+    if (auto* chase = cameraObject->GetComponentInChildren<SmoothFollow>()) chase->target = &focus.transform();
+  }
+  if (MobileARPGCameraController* r = rig.get()) {
+    r->target = &focus.transform();
+    startDistance = r->startingDistance;
+  }
+  engine::Time::SetTimeScale(deathCameraTimeScale);
+  engine::Vector3 killerAt = killer && killer->activeInHierarchy() ? killer->transform().position() : where;
+  const double start = engine::Time::unscaledTimeAsDouble();
+  while (true) {
+    float t = engine::math::Clamp01(static_cast<float>((engine::Time::unscaledTimeAsDouble() - start) /
+                                                       deathCameraSeconds));
+    if (engine::GameObject* k = killer.get(); k && k->activeInHierarchy()) killerAt = k->transform().position();
+    float ease = t * t * (3.0f - 2.0f * t);
+    engine::Vector3 middle = (where + killerAt) * 0.5f;
+    focus.transform().SetPosition(where + (middle - where) * ease);
+    if (MobileARPGCameraController* r = rig.get()) {
+      // Far enough back that both fit, with room around them.
+      float half = glm::length(killerAt - where) * 0.5f + 4.0f;
+      float fit = half / std::tan(engine::math::Clamp(fieldOfView, 20.0f, 120.0f) * 0.5f * engine::math::kDeg2Rad);
+      float wanted = std::clamp(fit, startDistance, startDistance * 3.0f);
+      r->startingDistance = startDistance + (wanted - startDistance) * ease;
+    }
+    if (t >= 1.0f) break;
+    co_await engine::NextFrame();
+  }
+  deathCamera_ = 0;
+  engine::Time::SetTimeScale(1.0f);
+  if (InGameGUIManager* hud = inGameGUI.get()) hud->ShowGameOverPopup(true);
+}
+
+void GameManager::EndDeathCamera() {
+  if (deathCamera_ != 0) {
+    StopRoutine(deathCamera_);
+    deathCamera_ = 0;
+    engine::Time::SetTimeScale(1.0f);
+  }
+  if (engine::GameObject* focus = deathFocus_.get()) engine::Destroy(focus);
+  deathFocus_ = nullptr;
+}
+
 void GameManager::RestartCurrentLevel() {
+  EndDeathCamera();
   engine::Pool::DespawnAll();
   StartGame(Engine::Current().activeScene().name());
 }
 
 void GameManager::LoadMenuScene() {
+  EndDeathCamera();
   engine::Pool::DespawnAll();
   // Leaving from the pause popup must not take the pause along: a paused listener would silence the menu
   // and every later run, and a run left Playing would keep its clock and spawner going in the menu.

@@ -43,12 +43,24 @@ class GameManager : public engine::Component {
   void RestartCurrentLevel();
   void LoadMenuScene();
   void GameOver();
+  // The player's plane died at `where`, shot down or crashed by `killer` (null: nothing to show): the run ends at
+  // once (state GameOver, the clock stops) and, before the summary opens, the camera eases for
+  // `deathCameraSeconds` of real time to show the killer and the wreck in one frame while the world runs in
+  // slow motion. The summary then books the run as GameOver does.
+  void PlayerDied(engine::Ref<engine::GameObject> killer, const engine::Vector3& where);
+  float deathCameraSeconds = 1.5f;
+  float deathCameraTimeScale = 0.3f;
+  bool showingDeath() const { return deathCamera_ != 0; }
   void ShakeCamera();
   void ShakeCameraWhenDead();
   void EndCameraShaking() { isCameraShaking = false; }
 
  private:
   engine::Routine LoadingRoutine(std::string level);
+  engine::Routine DeathCamera(engine::Ref<engine::GameObject> killer, engine::Vector3 where);
+  void EndDeathCamera();
+  engine::RoutineId deathCamera_ = 0;
+  engine::Ref<engine::GameObject> deathFocus_;
   void InitLevel();
 };
 

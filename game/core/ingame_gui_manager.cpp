@@ -86,8 +86,9 @@ void InGameGUIManager::Update() {
   } else if (shown(popupGameOver)) {
     if (enter) RestartCurrentLevel();
     else if (Input::GetKeyDown(KeyCode::Escape)) GoToMenu();
-  } else if (!shown(popupLoading) && Input::GetKeyDown(KeyCode::Escape)) {
-    PauseGame();
+  } else if (!shown(popupLoading) && Input::GetKeyDown(KeyCode::Escape) && GameManager::instance &&
+             GameManager::instance->CurrentGameState() == GameState::Playing) {
+    PauseGame();  // not while the death camera shows how the run ended
   }
 }
 

@@ -127,8 +127,10 @@ void RecordFinishedRun(const RunRecord& run) { g_runs.push_back(run); }
 std::optional<RunRecord> RunInProgress() {
   GameManager* gm = GameManager::instance.get();
   DataManager* data = DataManager::instance.get();
-  if (!gm || !data || gm->CurrentGameState() != GameState::Playing || gm->isLoadingLevel) return std::nullopt;
+  if (!gm || !data || gm->isLoadingLevel) return std::nullopt;
+  if (gm->CurrentGameState() != GameState::Playing && !gm->showingDeath()) return std::nullopt;
   RunRecord run;
+  run.cause = DeathCauseKey(gm->deathCause);  // "none" unless the death camera is still showing how it ended
   run.level = engine::Engine::Current().activeScene().name();
   run.seconds = data->LevelScore();
   run.kills = data->LevelEnemiesKilled();

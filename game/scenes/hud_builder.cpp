@@ -69,7 +69,7 @@ GameObject& BuildLevelHud() {
 
   // Near the edge of the play area: the warning under the clock, with the way back.
   auto& zone = playing.AddComponent<CombatZoneWarning>();
-  GameObject& warning = MakeBox(playing.transform(), "ZoneWarning", {0.5f, 1.0f}, {0.0f, -104.0f}, {640.0f, 96.0f});
+  GameObject& warning = MakeBox(playing.transform(), "ZoneWarning", {0.5f, 1.0f}, {0.0f, -166.0f}, {640.0f, 96.0f});
   auto& warningBack = warning.AddComponent<ui::Image>();
   warningBack.color = engine::Color(0.35f, 0.02f, 0.02f, 0.6f);
   warningBack.raycastTarget = false;

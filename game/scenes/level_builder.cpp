@@ -84,12 +84,13 @@ GameObject& Marker(const std::string& name, const Vector3& position, engine::Tra
 // The edge of the play area, seen before it is reached: a glowing band on the sea along the walls and a faint
 // curtain of light up to the flying height, in the level's warning colour. Thin and few: cheap pixels.
 static void BuildZoneEdge(const LevelLayout& layout, engine::Transform& parent) {
-  auto band = engine::Material::Create("Particles/Additive");
+  // Alpha-blended, not additive: over the brightest water an additive band washes out to white.
+  auto band = engine::Material::Create("Unlit/Transparent");
   band->name = "ZoneEdge Band";
-  band->SetColor(engine::Color(0.5f, 0.16f, 0.08f, 1.0f));  // the additive shader doubles it
+  band->SetColor(engine::Color(1.0f, 0.22f, 0.08f, 0.7f));
   auto curtain = engine::Material::Create("Unlit/Transparent");
   curtain->name = "ZoneEdge Curtain";
-  curtain->SetColor(engine::Color(1.0f, 0.3f, 0.15f, 0.16f));
+  curtain->SetColor(engine::Color(1.0f, 0.25f, 0.1f, 0.2f));
   auto cube = engine::Mesh::CreatePrimitive(engine::PrimitiveType::Cube);
   const float hx = layout.halfSize.x, hz = layout.halfSize.y;
   const float height = std::max(layout.playerSpawn.y + 4.0f, 6.0f);
@@ -112,7 +113,7 @@ static void BuildZoneEdge(const LevelLayout& layout, engine::Transform& parent) 
       go.AddComponent<engine::MeshFilter>().SetSharedMesh(cube);
       go.AddComponent<engine::MeshRenderer>().SetSharedMaterial(m);
     };
-    part("Band", 0.7f, {length, 0.05f, 2.0f}, band);
+    part("Band", 0.7f, {length, 0.05f, 0.8f}, band);
     part("Curtain", height * 0.5f + 0.7f, {length, height, 0.05f}, curtain);
   }
 }

@@ -277,7 +277,8 @@ TEST_F(GameFlowTest, TheSummaryNamesWhatEndedTheRun) {
     EXPECT_EQ(hud.txtDeathCause->text, c.text);
     ASSERT_FALSE(FinishedRuns().empty());
     EXPECT_EQ(FinishedRuns().back().cause, c.key);
-    hud.RestartCurrentLevel();
+    hud.GoToMenu();
+    engine->RunFrames(3);
   }
   EXPECT_EQ(FinishedRuns().size(), 5u);
 }

@@ -70,10 +70,12 @@ TEST_F(PlayFeelTest, FlyingStraightFromEachSpawnWarnsSecondsBeforeTheEdgeEndsThe
       if (warnedAt < 0.0 && zone().warning()) warnedAt = engine::Time::timeAsDouble();
     }
     ASSERT_EQ(GameManager::instance->CurrentGameState(), GameState::GameOver);
+    double endedAt = engine::Time::timeAsDouble();
+    for (int i = 0; i < 60 * 3 && GameManager::instance->showingDeath(); ++i) engine->Frame();  // the death camera
     ASSERT_FALSE(FinishedRuns().empty());
     EXPECT_EQ(FinishedRuns().back().cause, "zone-edge");
     ASSERT_GE(warnedAt, 0.0) << "no warning before the edge";
-    EXPECT_GE(engine::Time::timeAsDouble() - warnedAt, 3.0) << "the warning came too late";
+    EXPECT_GE(endedAt - warnedAt, 3.0) << "the warning came too late";
     EXPECT_GE(warnedAt - start, 3.0) << "the spawn is too close to the edge";
     InGameGUIManager::instance()->GoToMenu();
     engine->RunFrames(3);

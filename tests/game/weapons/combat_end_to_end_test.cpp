@@ -165,7 +165,8 @@ TEST_F(CombatEndToEndTest, AKillShowsOnTheHudThenTheEnemiesGunEndsTheRunOnce) {
   ASSERT_TRUE(RunUntil(30.0f, [&] { return !player; })) << "the player survived with " << damage->hp;
   EXPECT_EQ(gm().CurrentGameState(), GameState::GameOver);
   ASSERT_TRUE(hud.popupGameOver);
-  EXPECT_TRUE(hud.popupGameOver->activeSelf());
+  // The death camera shows the killer and the wreck first, then the summary opens.
+  EXPECT_TRUE(RunUntil(gm().deathCameraSeconds + 0.5f, [&] { return hud.popupGameOver->activeSelf(); }));
   ASSERT_EQ(FinishedRuns().size(), 1u);
   const RunRecord& run = FinishedRuns()[0];
   EXPECT_EQ(run.kills, 1);
