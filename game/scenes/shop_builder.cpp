@@ -368,7 +368,7 @@ void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
   if (engine::Camera* c = menu.menuCamera.get())
     c->cullingMask &= ~((1u << shopLayer) | (1u << previewLayer));
   menu.shopAmbientIntensity = 1.5f;
-  menu.shopAmbientColor = Color(0.2f, 0.22f, 0.27f, 1.0f);
+  menu.shopAmbientColor = Color(0.3f, 0.32f, 0.38f, 1.0f);
 
   // --- The stand: the row of fighters, the display spot on its pedestal, a floor, a light and the camera.
   GameObject& stand = Node(nullptr, "ShopStand", kStandOrigin);
@@ -378,7 +378,7 @@ void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
         shopLayer);
   Block(stand, Vector3(0.0f, -0.95f, 0.0f), Vector3(3.6f, 0.5f, 3.6f), Color(0.45f, 0.32f, 0.12f, 1.0f),
         shopLayer);
-  Light(stand, shopLayer, Vector3(48.0f, -35.0f, 0.0f), 0.9f);
+  Light(stand, shopLayer, Vector3(48.0f, -35.0f, 0.0f), 1.3f);
   GameObject& row = Node(&stand.transform(), "Row", Vector3(0.0f, 0.1f, 3.5f));
   GameObject& spot = Node(&stand.transform(), "DisplaySpot", Vector3(0.0f, 0.5f, 0.0f));
   GameObject& first = BuildShopPlane();
