@@ -66,6 +66,12 @@ std::shared_ptr<Texture> Texture::Decode(const uint8_t* bytes, size_t byteCount,
     return nullptr;
   }
   int w = 0, h = 0, channels = 0;
+  if (stbi_info_from_memory(bytes, static_cast<int>(byteCount), &w, &h, &channels) &&
+      (w > kMaxDecodeSide || h > kMaxDecodeSide)) {
+    Log::Error("Texture: '{}' is refused: {}x{} pixels is larger than {}x{}", nameForLog, w, h, kMaxDecodeSide,
+               kMaxDecodeSide);
+    return nullptr;
+  }
   stbi_uc* data = stbi_load_from_memory(bytes, static_cast<int>(byteCount), &w, &h, &channels, 4);
   if (!data) {
     Log::Error("Texture: cannot decode '{}': {}", nameForLog,
@@ -84,13 +90,13 @@ std::shared_ptr<Texture> Texture::Decode(const uint8_t* bytes, size_t byteCount,
 }
 
 std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    Log::Error("Texture: cannot open '{}'", path.string());
+  std::string error;
+  std::optional<std::string> bytes = ReadFile(path, &error);
+  if (!bytes) {
+    Log::Error("Texture: cannot open '{}': {}", path.string(), error);
     return nullptr;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto t = Decode(bytes.data(), bytes.size(), path.string());
+  auto t = Decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), path.string());
   if (t) t->name = path.stem().string();
   return t;
 }

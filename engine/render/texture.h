@@ -41,6 +41,9 @@ class Texture {
   // sizes do not match.
   static std::shared_ptr<Texture> FromPixels(int width, int height, const uint8_t* rgba, size_t byteCount);
   // PNG (or any format stb_image reads) from a file or memory; null and an error line when it cannot be read.
+  // An image wider or taller than kMaxDecodeSide pixels is refused before it is decoded (a small file can
+  // unpack to gigabytes).
+  static constexpr int kMaxDecodeSide = 4096;
   static std::shared_ptr<Texture> LoadFile(const std::filesystem::path& path);
   static std::shared_ptr<Texture> Decode(const uint8_t* bytes, size_t byteCount,
                                          std::string_view nameForLog = {});

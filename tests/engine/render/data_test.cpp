@@ -2,6 +2,7 @@
 // captures without a window, the 2D draw list and overlays. No GL context is opened here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +68,63 @@ TEST(Texture, PngRoundTripKeepsPixelsAndOrientation) {
   ASSERT_EQ(back->height(), 2);
   EXPECT_EQ(back->pixels32(), t->pixels32());
   EXPECT_EQ(back->name, "t");
+}
+
+}  // namespace
+}  // namespace engine
+
+// libstb's PNG writer's deflate, which its header keeps to the implementation.
+extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality);
+
+namespace engine {
+namespace {
+
+// A one-bit grey PNG of all-zero rows: a few hundred bytes on disk for any size.
+std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto u32 = [](std::vector<uint8_t>& v, uint32_t x) {
+    for (int i = 3; i >= 0; --i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+  };
+  auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+    u32(out, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    uint32_t crc = 0xffffffffu;
+    for (uint8_t b : body) {
+      crc ^= b;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    out.insert(out.end(), body.begin(), body.end());
+    u32(out, ~crc);
+  };
+  std::vector<uint8_t> header;
+  u32(header, width);
+  u32(header, height);
+  header.insert(header.end(), {1, 0, 0, 0, 0});  // 1 bit, grey, deflate, no filter, no interlace
+  chunk("IHDR", header);
+  std::vector<unsigned char> raw(static_cast<size_t>(height) * ((width + 7) / 8 + 1), 0);
+  int packed = 0;
+  unsigned char* z = stbi_zlib_compress(raw.data(), static_cast<int>(raw.size()), &packed, 9);
+  chunk("IDAT", std::vector<uint8_t>(z, z + packed));
+  std::free(z);
+  chunk("IEND", {});
+  return out;
+}
+
+// An 8192 x 8192 image in a tiny file used to cost hundreds of megabytes before anything looked at its size.
+TEST(Texture, ImagesLargerThanTheLimitAreRefusedBeforeDecoding) {
+  std::vector<uint8_t> bomb = BlackPng(8192, 8192);
+  EXPECT_LT(bomb.size(), 256u * 1024);
+  LogCapture log;
+  EXPECT_EQ(Texture::Decode(bomb.data(), bomb.size(), "bomb"), nullptr);
+  EXPECT_EQ(log.Count("Texture: 'bomb' is refused: 8192x8192 pixels is larger than 4096x4096"), 1);
+  EXPECT_EQ(log.Lines().size(), 1u);
+  std::vector<uint8_t> wide = BlackPng(Texture::kMaxDecodeSide + 1, 1);
+  EXPECT_EQ(Texture::Decode(wide.data(), wide.size(), "wide"), nullptr);
+  std::vector<uint8_t> edge = BlackPng(Texture::kMaxDecodeSide, 2);
+  auto t = Texture::Decode(edge.data(), edge.size(), "edge");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width(), Texture::kMaxDecodeSide);
 }
 
 TEST(Texture, UnreadableDataGivesNullAndAnError) {
