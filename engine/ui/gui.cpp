@@ -9,6 +9,8 @@
 #include "engine/input/devices.h"
 #include "engine/io/resources.h"
 #include "engine/ui/gui_internal.h"
+#include "engine/ui/font_check.h"
+#include "engine/io/io.h"
 #include "engine/ui/ui.h"
 
 namespace engine::ui {
@@ -34,12 +36,23 @@ void CreateContext(UISystem::GuiState& s) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   io.ConfigWindowsMoveFromTitleBarOnly = true;
+  // The window's rasteriser trusts the font as much as ours does: it gets checked bytes, else the built-in font.
   std::filesystem::path ttf = Resources::Resolve<Font>("Fonts/DejaVuSans");
-  if (!ttf.empty()) io.Fonts->AddFontFromFileTTF(ttf.string().c_str(), 16.0f);
+  std::optional<std::string> bytes;
+  if (!ttf.empty()) bytes = ReadFile(ttf, nullptr, nullptr, size_t{32} << 20);
+  if (bytes && !detail::CheckTrueType(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), nullptr)) {
+    bytes.reset();
+  }
+  std::span<const uint8_t> font = detail::BuiltInFont();
+  if (bytes) font = {reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()};
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;  // the bytes outlive the atlas build below
+  io.Fonts->AddFontFromMemoryTTF(const_cast<uint8_t*>(font.data()), static_cast<int>(font.size()), 16.0f, &config);
   if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  io.Fonts->ClearInputData();  // built: the font bytes are not needed again
   // ImGui's rows run top first; textures here run bottom first.
   std::vector<uint8_t> flipped(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
   for (int y = 0; y < h; ++y)

@@ -7,7 +7,9 @@
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/io/io.h"
 #include "engine/io/resources.h"
+#include "engine/ui/font_check.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
 
@@ -19,6 +21,7 @@ constexpr char32_t kReplacement = U'?';
 constexpr int kMinBakeSize = 6, kMaxBakeSize = 160;
 // Characters of room every text starts with: labels, clocks and counters fit without growing.
 constexpr size_t kTextRoom = 64;
+constexpr size_t kMaxFontFileBytes = size_t{32} << 20;
 
 // What every atlas holds: Latin-1 and the punctuation texts tend to use.
 const std::vector<char32_t>& BakedCodepoints() {
@@ -68,12 +71,6 @@ void DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
   }
 }
 
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct DefaultFonts {
   std::shared_ptr<Font> regular, bold;
   bool overridden = false;
@@ -96,8 +93,13 @@ void LoadDefaults() {
   Font::RegisterResourceLoader();
   d.regular = Resources::Load<Font>("Fonts/DejaVuSans");
   d.bold = Resources::Load<Font>("Fonts/DejaVuSans-Bold");
-  if (!d.regular)
-    Log::Warning("UI: no default font (Fonts/DejaVuSans under {}); texts are not drawn", folder.string());
+  if (!d.regular) {
+    // The HUD is never without text: the font built into the executable stands in.
+    std::span<const uint8_t> builtIn = detail::BuiltInFont();
+    d.regular = Font::FromMemory(std::vector<uint8_t>(builtIn.begin(), builtIn.end()), "DejaVuSans (built in)");
+    Log::Warning("UI: the font Fonts/DejaVuSans under {} is missing or damaged; the built-in font is used",
+                 folder.string());
+  }
 }
 
 }  // namespace
@@ -116,7 +118,8 @@ struct Font::Impl {
 
   int GlyphOf(char32_t c) const {
     if (c < 256) return glyphIndex[c];
-    return stbtt_FindGlyphIndex(&info, static_cast<int>(c));
+    int g = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
+    return g < info.numGlyphs ? g : 0;  // a character map may name glyphs the font does not have
   }
   int AdvanceOf(char32_t c, int glyph) const {
     if (c < 256) return advance[c];
@@ -133,6 +136,11 @@ std::shared_ptr<Font> Font::FromMemory(std::vector<uint8_t> bytes, std::string n
   impl->data = std::move(bytes);
   if (impl->data.empty()) {
     Log::Error("Font \"{}\" is empty", name);
+    return nullptr;
+  }
+  std::string problem;
+  if (!detail::CheckTrueType(impl->data.data(), impl->data.size(), &problem)) {
+    Log::Error("Font \"{}\" is refused: {}", name, problem);
     return nullptr;
   }
   int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
@@ -154,12 +162,13 @@ std::shared_ptr<Font> Font::FromMemory(std::vector<uint8_t> bytes, std::string n
 }
 
 std::shared_ptr<Font> Font::LoadFile(const std::filesystem::path& path) {
-  std::vector<uint8_t> bytes = ReadFile(path);
-  if (bytes.empty()) {
-    Log::Error("Font file {} cannot be read", path.string());
+  std::string error;
+  std::optional<std::string> text = engine::ReadFile(path, &error, nullptr, kMaxFontFileBytes);
+  if (!text) {
+    Log::Error("Font file {} cannot be read: {}", path.string(), error);
     return nullptr;
   }
-  return FromMemory(std::move(bytes), path.stem().string());
+  return FromMemory(std::vector<uint8_t>(text->begin(), text->end()), path.stem().string());
 }
 
 void Font::RegisterResourceLoader() {
