@@ -8,9 +8,11 @@
 #include "engine/render/renderer.h"
 #include "game/combat/plane_ai_controller.h"
 #include "game/combat/plane_controller.h"
+#include "game/core/combat_feedback.h"
 #include "game/core/data_manager.h"
 #include "game/core/enemy_manager.h"
 #include "game/core/ingame_gui_manager.h"
+#include "game/core/static_config.h"
 #include "game/weapons/pool_return.h"
 
 namespace tidewing {
@@ -56,11 +58,17 @@ void AIDamageManager::ApplyDamage(DamageInit dm) {
   hp -= dm.damage;
   HitFeedback::BurnBelowHalf(onFireParticle.get(), hp, hpMax_);
   hitFeedback_.Flash(*this, bodyRender, getHitMat, getHitTime);
+  // Only the player's own shots count as kills and show on the HUD; missiles carry no owner.
+  engine::GameObject* shooter = dm.owner.get();
+  const bool byPlayer = shooter && shooter->GetComponent<PlaneController>();
+  CombatFeedback* feedback = byPlayer ? CombatFeedback::instance() : nullptr;
+  if (feedback) feedback->PlayerHit(transform().position());
   if (hp > 0) return;
 
-  // Only the player's own shots count as kills; missiles carry no owner.
-  engine::GameObject* shooter = dm.owner.get();
-  if (shooter && shooter->GetComponent<PlaneController>()) {
+  if (feedback) {
+    feedback->PlayerKill(transform().position(), static_cast<int>(StaticConfig::SCORE_KILLED_BONUS));
+  }
+  if (byPlayer) {
     if (DataManager* data = DataManager::instance.get()) {
       data->SetLevelEnemiesKilled(data->LevelEnemiesKilled() + 1);
       if (InGameGUIManager* hud = InGameGUIManager::instance())

@@ -5,6 +5,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
 #include "game/combat/plane_controller.h"
+#include "game/core/combat_feedback.h"
 #include "game/core/game_manager.h"
 #include "game/core/ingame_gui_manager.h"
 
@@ -28,6 +29,11 @@ void PlayerDamageManager::ApplyDamage(DamageInit dm) {
   hp -= dm.damage;
   if (GameManager* gm = GameManager::instance.get()) gm->ShakeCamera();
   if (InGameGUIManager* hud = InGameGUIManager::instance()) hud->UpdateHealthBarUI(hp);
+  if (CombatFeedback* feedback = CombatFeedback::instance()) {
+    engine::GameObject* shooter = dm.owner.get();
+    const engine::Vector3 from = shooter ? shooter->transform().position() : engine::Vector3(0.0f);
+    feedback->PlayerDamaged(transform().position(), shooter ? &from : nullptr);
+  }
   HitFeedback::BurnBelowHalf(onFireParticle.get(), hp, hpMax_);
   PlaneController* plane = planeController.get();
   hitFeedback_.Flash(*this, bodyRender, plane ? plane->getHitMat : nullptr, getHitTime);

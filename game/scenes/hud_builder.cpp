@@ -61,6 +61,7 @@ GameObject& BuildLevelHud() {
                                     52.0f, ui::TextAnchor::MiddleLeft, true);
   MakeIconButton(playing.transform(), "PauseButton", "Icon_Pause", {1.0f, 1.0f}, {-24.0f, -20.0f}, 100.0f,
                  [h] { h->PauseGame(); });
+  BuildCombatFeedback(playing.transform());
 
   // Threats off-screen: arrows along the screen's edge, under the readouts.
   GameObject& threats = MakeFullScreen(playing.transform(), "ThreatArrows");

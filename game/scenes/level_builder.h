@@ -6,7 +6,8 @@
 
 namespace engine {
 class GameObject;
-}
+class Transform;
+}  // namespace engine
 
 namespace tidewing {
 
@@ -19,6 +20,8 @@ void PreloadLevelPools();
 void BuildLevelScene(const LevelLayout& layout);
 // The HUD canvas named "Canvas" with its InGameGUIManager.
 engine::GameObject& BuildLevelHud();
+// The hit marker, kill popups, damage glow and streak flash with their CombatFeedback, under `parent`.
+void BuildCombatFeedback(engine::Transform& parent);
 // The persistent managers (a second copy of any removes itself, so every scene may place them).
 void PlaceManagers();
 // The menu scene: managers, title, level list with play and unlock controls.

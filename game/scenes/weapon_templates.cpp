@@ -34,15 +34,29 @@ namespace guns = tuning::guns;
 
 namespace {
 
-// The glowing streak of a bullet: a flat quad along its flight, lying face up so that the level camera, which
-// looks down at it, sees its whole length.
-void Tracer(GameObject& bullet, const Color& tint, float width, float length) {
-  GameObject& streak = Child(bullet, "Tracer", Vector3(0.0f, 0.0f, -length * 0.35f));
+// How a bullet reads from the level camera, which looks down at it: an alpha-blended core with a dark rim
+// that survives the brightest water, an additive glow around it and a soft flare at its head.
+struct TracerLook {
+  const char* coreTexture;
+  Color core;  // the core's tint: a saturated colour, drawn over the sea rather than added to it
+  Color glow;  // the additive halo's tint
+  float width, length;
+};
+
+// A quad along the bullet's flight, lying face up.
+void Streak(GameObject& bullet, const char* name, float width, float length,
+            std::shared_ptr<engine::Material> material) {
+  GameObject& streak = Child(bullet, name, Vector3(0.0f, 0.0f, -length * 0.35f));
   streak.transform().SetLocalEulerAngles(Vector3(90.0f, 0.0f, 0.0f));
   streak.transform().SetLocalScale(Vector3(width, length, 1.0f));
   streak.AddComponent<engine::MeshFilter>().SetSharedMesh(
       engine::Mesh::CreatePrimitive(engine::PrimitiveType::Quad));
-  streak.AddComponent<engine::MeshRenderer>().SetSharedMaterial(Additive("Textures/BulletTracer", tint));
+  streak.AddComponent<engine::MeshRenderer>().SetSharedMaterial(std::move(material));
+}
+
+void Tracer(GameObject& bullet, const TracerLook& look) {
+  Streak(bullet, "TracerGlow", look.width * 2.4f, look.length * 1.15f, Additive("Textures/BulletTracer", look.glow));
+  Streak(bullet, "Tracer", look.width, look.length, AlphaBlended(look.coreTexture, look.core));
   // A soft glow around the head keeps the bullet visible at any angle.
   GameObject& head = Child(bullet, "Glow");
   auto& glow = head.AddComponent<ParticleSystem>();
@@ -54,13 +68,13 @@ void Tracer(GameObject& bullet, const Color& tint, float width, float length) {
   glow.shape = engine::ParticleShape::Point;
   glow.startSpeed = 0.0f;
   glow.startLifetime = 0.08f;
-  glow.startSize = width * 2.6f;
+  glow.startSize = look.width * 3.0f;
   glow.simulationSpace = engine::ParticleSpace::Local;
   glow.colorOverLifetime = engine::Gradient(Color(1.0f, 1.0f, 1.0f, 0.9f), Color(1.0f, 1.0f, 1.0f, 0.0f));
-  glow.material = Additive("Textures/Spark", tint);
+  glow.material = Additive("Textures/Spark", look.glow);
 }
 
-GameObject& Bullet(const char* name, int damage, float speed, float life, const Color& tint) {
+GameObject& Bullet(const char* name, int damage, float speed, float life, const TracerLook& look) {
   GameObject& root = TemplateRoot(name, StaticConfig::BULLET_TAG);
   // Moved by the velocity the bullet sets on it each physics step; contacts never push it.
   auto& body = root.AddComponent<engine::Rigidbody>();
@@ -77,18 +91,24 @@ GameObject& Bullet(const char* name, int damage, float speed, float life, const 
   carrier.damage = damage;
   carrier.effect = WeaponTemplateNames::kImpact;
   carrier.lifeTimeEffect = 0.6f;
-  Tracer(root, tint, 0.38f, 3.0f);
+  Tracer(root, look);
   return root;
 }
 
 GameObject& BuildPlayerBullet() {
   return Bullet(WeaponTemplateNames::kPlayerBullet, guns::kPlayerBulletDamage, guns::kPlayerBulletSpeed,
-                guns::kPlayerBulletLife, Color(0.95f, 0.8f, 0.35f, 0.75f));  // warm yellow-white
+                guns::kPlayerBulletLife,
+                // A long, thin yellow streak.
+                {"Textures/TracerCore", Color(0.5f, 0.47f, 0.12f, 0.5f), Color(0.45f, 0.38f, 0.12f, 0.45f),
+                 0.3f, 3.6f});
 }
 
 GameObject& BuildEnemyBullet() {
   return Bullet(WeaponTemplateNames::kEnemyBullet, guns::kEnemyBulletDamage, guns::kEnemyBulletSpeed,
-                guns::kEnemyBulletLife, Color(1.0f, 0.25f, 0.15f, 0.75f));  // hot red: the shots to dodge
+                guns::kEnemyBulletLife,
+                // A short, fat red-orange bolt with a swollen head: the shots to dodge.
+                {"Textures/EnemyTracerCore", Color(0.55f, 0.2f, 0.05f, 0.5f), Color(0.6f, 0.2f, 0.06f, 0.5f),
+                 0.75f, 2.4f});
 }
 
 // A seeking missile that hunts the player (gun turrets fire it): faster than the plane, but it turns wider, so a

@@ -73,10 +73,12 @@ std::vector<std::string> ExpectedFiles() {
                         "Building_2", "Turret", "TurretBase", "TurretHead", "Radar", "Missile"})
     files.push_back(std::string("Models/") + m + ".obj");
   for (const char* t : {"MuzzleFlash", "Smoke", "Fire", "Explosion", "Spark", "BulletTracer", "DashedGlow",
-                        "Ocean", "Sand", "Logo", "Building", "Splash", "Trail"})
+                        "Ocean", "Sand", "Logo", "Building", "Splash", "Trail", "TracerCore", "EnemyTracerCore",
+                        "ShadowBlob", "Cloud"})
     files.push_back(std::string("Textures/") + t + ".png");
   for (const char* u :
-       {"Panel", "Button", "ButtonRound", "StickBase", "StickKnob", "FireButton", "Bar", "White"})
+       {"Panel", "Button", "ButtonRound", "StickBase", "StickKnob", "FireButton", "Bar", "White", "HitMarker",
+        "DamageEdge", "DamageEdgeH"})
     files.push_back(std::string("UI/") + u + ".png");
   for (const char* icon : {"Pause",    "Play",  "Sound",     "SoundOff", "Leaderboard", "Share", "Shop",
                            "Settings", "Boost", "Manoeuvre", "Back",     "Lock",        "Coin",  "Star",
@@ -254,7 +256,8 @@ TEST(AssetgenOutput, TexturesArePowerOfTwoRgbaPngsOfTheAgreedSizes) {
 }
 
 TEST(AssetgenOutput, SoftSpritesFadeToTransparentAtTheirEdges) {
-  for (const char* name : {"MuzzleFlash", "Smoke", "Fire", "Explosion", "Spark", "BulletTracer"}) {
+  for (const char* name : {"MuzzleFlash", "Smoke", "Fire", "Explosion", "Spark", "BulletTracer", "TracerCore",
+                           "EnemyTracerCore", "ShadowBlob", "Cloud"}) {
     Rgba8Image img = LoadPng(AssetDir() / "Textures" / (std::string(name) + ".png"));
     ASSERT_GT(img.w, 0) << name;
     int edgeMax = 0;

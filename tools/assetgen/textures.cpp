@@ -152,6 +152,51 @@ Image Trail() {
   return img;
 }
 
+// The solid core of a tracer, drawn alpha-blended and tinted by the gun: white in the middle, a dark rim
+// around it, so the streak keeps its edge over the brightest water. `head` widens the front into a bolt.
+Image TracerCore(int width, int height, float head) {
+  Image img(width, height);
+  img.Render(2, [&](glm::vec2 px) {
+    glm::vec2 c = Centred(img, px);
+    float t = 0.5f + 0.5f * c.y;  // 0 tail, 1 nose
+    float radius = 0.34f * (0.35f + 0.65f * std::pow(t, 0.6f)) * (1.0f + head * Smoothstep(0.55f, 0.9f, t));
+    radius *= 1.0f - Smoothstep(0.8f, 0.97f, t) * 0.6f;  // a rounded nose
+    float x = std::abs(c.x) / std::max(radius, 1e-3f);
+    float inside = 1.0f - Smoothstep(0.85f, 1.0f, x);
+    float hot = 1.0f - Smoothstep(0.0f, 0.55f, x);
+    Rgba col = Mix(Hex(0x140804), Hex(0xffffff), Clamp01(hot * 1.6f));
+    float ends = Smoothstep(0.0f, 0.35f, t) * (1.0f - Smoothstep(0.86f, 0.97f, t));
+    return WithAlpha(col, Clamp01(inside * ends));
+  });
+  return img;
+}
+Image PlayerTracerCore() { return TracerCore(16, 128, 0.0f); }
+Image EnemyTracerCore() { return TracerCore(32, 64, 0.9f); }
+
+// A soft dark disc: the shadow a plane throws on the sea.
+Image ShadowBlob() {
+  Image img(64, 64);
+  img.Render(1, [&](glm::vec2 px) {
+    float r = glm::length(Centred(img, px));
+    return WithAlpha(Hex(0x000000), std::exp(-std::pow(r / 0.55f, 2.0f)) * (1.0f - Smoothstep(0.85f, 1.0f, r)));
+  });
+  return img;
+}
+
+// A flat-bottomed fair-weather cloud, white, lit from above.
+Image Cloud() {
+  Image img(256, 128);
+  img.Render(1, [&](glm::vec2 px) {
+    glm::vec2 c = Centred(img, px);
+    float n = Fbm(c * glm::vec2(3.0f, 2.0f) + glm::vec2(1.3f, 4.1f), 5, 91u);
+    float d = glm::length(c * glm::vec2(1.0f, 1.5f) + glm::vec2(0.0f, 0.2f)) + 0.35f * n;
+    float body = (1.0f - Smoothstep(0.45f, 0.9f, d)) * Smoothstep(-0.75f, -0.45f, c.y);
+    float light = Clamp01(0.78f + 0.3f * c.y - 0.1f * n);
+    return WithAlpha(Scale(Hex(0xffffff), light), body * EdgeWindow(c));
+  });
+  return img;
+}
+
 // Two dashes per 256-pixel period along U, a bright core with a soft glow across V; tiles along U.
 Image DashedGlow() {
   Image img(256, 64);
@@ -490,6 +535,10 @@ void AddTextureJobs(std::vector<AssetJob>& jobs) {
   jobs.push_back(PngJob("Textures/Explosion", 1.0f, Explosion));
   jobs.push_back(PngJob("Textures/Spark", 0.1f, Spark));
   jobs.push_back(PngJob("Textures/BulletTracer", 0.1f, BulletTracer));
+  jobs.push_back(PngJob("Textures/TracerCore", 0.1f, PlayerTracerCore));
+  jobs.push_back(PngJob("Textures/EnemyTracerCore", 0.1f, EnemyTracerCore));
+  jobs.push_back(PngJob("Textures/ShadowBlob", 0.1f, ShadowBlob));
+  jobs.push_back(PngJob("Textures/Cloud", 0.4f, Cloud));
   jobs.push_back(PngJob("Textures/DashedGlow", 0.2f, DashedGlow));
   jobs.push_back(PngJob("Textures/Trail", 0.05f, Trail));
   jobs.push_back(PngJob("Textures/Ocean", 2.0f, Ocean));

@@ -301,6 +301,31 @@ Image Bar() {
   return img;
 }
 
+// The hit marker: four short ticks around an empty centre, pointing at it like an X.
+Image HitMarker() {
+  Image img(64, 64);
+  img.Render(2, [&](glm::vec2 px) {
+    glm::vec2 p = glm::abs(px - glm::vec2(32.0f));
+    float d = sdf::Capsule(p, {9.0f, 9.0f}, {22.0f, 22.0f}, 2.6f);
+    return Rgba{1.0f, 1.0f, 1.0f, Cover(d, 1.0f)};
+  });
+  return img;
+}
+
+// The damage glow along one screen edge: opaque at the edge (x = 0, or y = 0 for the horizontal strip), fading
+// inwards and towards both ends.
+Image DamageEdge(bool horizontal) {
+  const int w = horizontal ? 256 : 64, h = horizontal ? 64 : 256;
+  Image img(w, h);
+  img.Render(1, [&](glm::vec2 px) {
+    float across = horizontal ? 1.0f - px.y / float(h) : px.x / float(w);  // 0 at the edge
+    float along = (horizontal ? px.x / float(w) : px.y / float(h)) * 2.0f - 1.0f;
+    float fade = std::pow(1.0f - Clamp01(across), 2.2f) * (1.0f - Smoothstep(0.55f, 1.0f, std::abs(along)));
+    return Rgba{1.0f, 1.0f, 1.0f, Clamp01(fade)};
+  });
+  return img;
+}
+
 
 }  // namespace
 
@@ -312,6 +337,9 @@ void AddUiJobs(std::vector<AssetJob>& jobs) {
   jobs.push_back(PngJob("UI/StickKnob", 0.2f, StickKnob));
   jobs.push_back(PngJob("UI/FireButton", 0.4f, FireButton));
   jobs.push_back(PngJob("UI/Bar", 0.1f, Bar));
+  jobs.push_back(PngJob("UI/HitMarker", 0.05f, HitMarker));
+  jobs.push_back(PngJob("UI/DamageEdge", 0.05f, [] { return DamageEdge(false); }));
+  jobs.push_back(PngJob("UI/DamageEdgeH", 0.05f, [] { return DamageEdge(true); }));
   jobs.push_back(PngJob("UI/White", 0.01f, [] { return Image(4, 4, Rgba{1.0f, 1.0f, 1.0f, 1.0f}); }));
   for (Icon& icon : Icons()) {
     Shape shape = icon.shape;
