@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/engine.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
@@ -28,6 +29,25 @@ void Segment(size_t count, float t, size_t& k, float& f) {
     f = 1.0f;
   }
 }
+
+// Ribbons whose trails went with their planes, hidden and kept across levels for the next trail to take up
+// with their mesh, material and buffers: the player's plane is built anew for every run.
+class RibbonShelf : public engine::Subsystem {
+ public:
+  static constexpr size_t kMaxShelved = 8;
+  struct Ribbon {
+    engine::Ref<engine::GameObject> object;
+    engine::Ref<engine::MeshRenderer> renderer;
+    std::shared_ptr<engine::Mesh> mesh;
+    std::shared_ptr<engine::Material> material;
+    std::vector<MyTrail::Point> points;
+    std::vector<Vector3> vertices;
+    std::vector<engine::Vector2> uvs;
+    std::vector<Color> colors;
+    std::vector<int> triangles;
+  };
+  std::vector<Ribbon> ribbons;
+};
 
 }  // namespace
 
@@ -77,17 +97,44 @@ void MyTrail::Awake() {
   startMaxAngle_ = maxAngle;
   startMaxVertexDistance_ = maxVertexDistance;
   startOptimizeCount_ = optimizeCount;
-  if (material) {
+  if (material && TakeShelvedRibbon()) {
+    // The shelved material becomes this trail's own copy of the template.
+    if (instanceMaterial->shader() != material->shader()) instanceMaterial->SetShader(material->shader());
+    instanceMaterial->CopyPropertiesFromMaterial(*material);
+  } else if (material) {
     instanceMaterial = engine::Material::Copy(*material);
   } else {
     // Without a template the trail is plain white on the particle shader (2 x 0.5 tint = full brightness).
     instanceMaterial = engine::Material::Create("Particles/Alpha Blended");
     instanceMaterial->SetColor(kTint, Color(0.5f, 0.5f, 0.5f, 0.5f));
   }
+  if (points.size() < static_cast<size_t>(kInitialSlots)) points.resize(kInitialSlots);
   startAlpha_ = instanceMaterial->GetColor(kTint).a;
   // A tint that starts transparent has nothing to fade: the fade ends on its first step.
   fadeOutRatio = startAlpha_ > 0.0f ? 1.0f / startAlpha_ : 0.0f;
   EnsureRibbon();
+}
+
+bool MyTrail::TakeShelvedRibbon() {
+  auto* shelf = engine::Engine::Current().FindSubsystem<RibbonShelf>();
+  while (shelf && !shelf->ribbons.empty()) {
+    RibbonShelf::Ribbon r = std::move(shelf->ribbons.back());
+    shelf->ribbons.pop_back();
+    if (!r.object || !r.renderer || !r.mesh || !r.material) continue;
+    trailObj = r.object;
+    renderer_ = r.renderer;
+    mesh = std::move(r.mesh);
+    mesh->Clear();
+    instanceMaterial = std::move(r.material);
+    if (r.points.size() >= points.size()) points.swap(r.points);
+    vertices_.swap(r.vertices);
+    uvs_.swap(r.uvs);
+    vertexColors_.swap(r.colors);
+    triangles_.swap(r.triangles);
+    renderer_->SetEnabled(false);
+    return true;
+  }
+  return false;
 }
 
 void MyTrail::EnsureRibbon() {
@@ -188,7 +235,8 @@ void MyTrail::Update() {
 }
 
 void MyTrail::Expire() {
-  while (pointCnt > 0 && points[static_cast<size_t>(pointCnt - 1)].timeAlive() > lifeTime) --pointCnt;
+  const float now = Time::time();
+  while (pointCnt > 0 && now - points[static_cast<size_t>(pointCnt - 1)].timeCreated > lifeTime) --pointCnt;
 }
 
 void MyTrail::Sample() {
@@ -222,13 +270,14 @@ void MyTrail::Rebuild() {
   vertexColors_.resize(2 * n);
   triangles_.resize(6 * n - 6);
 
-  const float headAge = points[0].timeAlive();
-  const float span = points[n - 1].timeAlive() - headAge;
+  const float now = Time::time();
+  const float headAge = now - points[0].timeCreated;
+  const float span = now - points[n - 1].timeCreated - headAge;
   // Head and tail of the same age (the first frame): every u is 0 rather than 0 / 0.
   const float uvRatio = span > 0.0f ? 1.0f / span : 0.0f;
   for (size_t i = 0; i < n; ++i) {
     const Point& p = points[i];
-    const float age = p.timeAlive();
+    const float age = now - p.timeCreated;
     const float t = age * lifeTimeRatio;
     const Color color = ColorAt(colors, t);
     const Vector3 half = p.rotation * Vector3(0.0f, WidthAt(widths, t) * 0.5f, 0.0f);
@@ -304,7 +353,21 @@ void MyTrail::OnSpawned() {
 }
 
 void MyTrail::OnDestroy() {
-  if (engine::GameObject* ribbon = trailObj.get()) engine::Destroy(ribbon);
+  engine::GameObject* ribbon = trailObj.get();
+  if (!ribbon) return;
+  auto& shelf = engine::Engine::Current().GetSubsystem<RibbonShelf>();
+  if (removed_ || !renderer_ || !mesh || !instanceMaterial ||
+      shelf.ribbons.size() >= RibbonShelf::kMaxShelved) {
+    engine::Destroy(ribbon);
+    return;
+  }
+  // The ribbon goes out of sight with its trail and waits for the next one.
+  SetRibbonVisible(false);
+  mesh->Clear();
+  engine::DontDestroyOnLoad(*ribbon);
+  shelf.ribbons.push_back({trailObj, renderer_, std::move(mesh), std::move(instanceMaterial),
+                           std::move(points), std::move(vertices_), std::move(uvs_), std::move(vertexColors_),
+                           std::move(triangles_)});
 }
 
 }  // namespace tidewing

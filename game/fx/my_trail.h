@@ -53,7 +53,7 @@ class MyTrail : public engine::Component {
   int optimizeCount = 30;
   engine::Ref<engine::GameObject> trailObj;  // holds the ribbon mesh
   std::shared_ptr<engine::Mesh> mesh;
-  std::vector<Point> points = std::vector<Point>(kInitialSlots);  // index 0 is the head
+  std::vector<Point> points;  // index 0 is the head; kInitialSlots slots from the start (Awake)
   int pointCnt = 0;
 
   // Moves every point one slot towards the tail and puts a new head, taken from the object's pose, in slot 0.
@@ -73,6 +73,8 @@ class MyTrail : public engine::Component {
   void OnDestroy() override;
 
  private:
+  // Takes up the ribbon of a trail that is gone, when one is shelved; false when there is none.
+  bool TakeShelvedRibbon();
   void EnsureRibbon();
   void ReserveBuffers();
   void InsertPoint(const Point& head);

@@ -7,13 +7,13 @@
 namespace tidewing::tuning::fx {
 
 // Wing-tip vapour: thin ribbons about 14 units long behind a plane at 24 units a second (0.6 s of points),
-// widest at the wing and thinning to a thread; a point every 1.2 units or every 4 degrees of turn, which
-// keeps a trail at about 15 points (30 triangles).
+// widest at the wing and thinning to a thread; a point every 1.5 units or every 5 degrees of turn, which
+// keeps a trail at about 10 to 15 points (20 to 30 triangles).
 constexpr float kTrailLife = 0.6f;
-constexpr float kTrailWidthAtWing = 0.22f;
+constexpr float kTrailWidthAtWing = 0.26f;
 constexpr float kTrailWidthAtEnd = 0.04f;
-constexpr float kTrailMaxAngle = 4.0f;
-constexpr float kTrailMaxVertexDistance = 1.2f;
+constexpr float kTrailMaxAngle = 5.0f;
+constexpr float kTrailMaxVertexDistance = 1.5f;
 // The player's trails are cool white, the enemies' warm: who is who reads even from the trails alone.
 inline const engine::Color kPlayerTrail{0.85f, 0.95f, 1.0f, 0.7f};
 inline const engine::Color kEnemyTrail{1.0f, 0.82f, 0.7f, 0.6f};

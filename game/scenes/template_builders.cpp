@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "engine/audio/audio.h"
 #include "engine/io/resources.h"
@@ -67,13 +68,14 @@ engine::MeshRenderer& FighterModel(GameObject& holder, std::shared_ptr<engine::M
 
 void AddWingTipTrails(GameObject& holder, const Color& colour) {
   namespace fx = tuning::fx;
+  const std::shared_ptr<engine::Material> look = AlphaBlended("Textures/Trail");
   for (float side : {-1.0f, 1.0f}) {
     GameObject& tip = Child(holder, side < 0.0f ? "WingTipLeft" : "WingTipRight",
                             engine::Vector3(side * fx::kWingTip.x, fx::kWingTip.y, fx::kWingTip.z));
     // The ribbon spreads across the tip's up axis: turned onto the wing, it lies flat, seen from above.
     tip.transform().SetLocalEulerAngles(engine::Vector3(0.0f, 0.0f, 90.0f));
     auto& trail = tip.AddComponent<MyTrail>();
-    trail.material = AlphaBlended("Textures/Trail");
+    trail.material = look;
     trail.lifeTime = fx::kTrailLife;
     trail.colors = {colour, Color(colour.r, colour.g, colour.b, 0.0f)};
     trail.widths = {fx::kTrailWidthAtWing, fx::kTrailWidthAtEnd};
@@ -82,17 +84,47 @@ void AddWingTipTrails(GameObject& holder, const Color& colour) {
   }
 }
 
+namespace {
+// The particle material cache's key. Lookups compare views, so a template build that finds its material
+// (every run builds the player's plane again) allocates nothing for the key.
+struct ParticleKey {
+  std::string shader, texture;
+  Color tint;
+};
+struct ParticleKeyView {
+  std::string_view shader, texture;
+  Color tint;
+};
+struct ParticleKeyLess {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    if (int c = std::string_view(a.shader).compare(b.shader)) return c < 0;
+    if (int c = std::string_view(a.texture).compare(b.texture)) return c < 0;
+    for (int i = 0; i < 4; ++i) {
+      if (a.tint[i] != b.tint[i]) return a.tint[i] < b.tint[i];
+    }
+    return false;
+  }
+};
+}  // namespace
+
 std::shared_ptr<engine::Material> ParticleMaterial(const char* shader, const char* texture,
                                                    const Color& tint) {
-  static std::map<std::string, std::weak_ptr<engine::Material>> cache;
-  std::string key = std::string(shader) + "|" + texture + "|" + std::to_string(tint.r) + "," +
-                    std::to_string(tint.g) + "," + std::to_string(tint.b) + "," + std::to_string(tint.a);
-  if (auto m = cache[key].lock()) return m;
+  static std::map<ParticleKey, std::weak_ptr<engine::Material>, ParticleKeyLess> cache;
+  auto it = cache.find(ParticleKeyView{shader, texture, tint});
+  if (it != cache.end()) {
+    if (auto m = it->second.lock()) return m;
+  }
   auto m = engine::Material::Create(shader);
   m->name = texture;
   m->SetMainTexture(engine::Resources::Load<engine::Texture>(texture));
   m->SetColor("_TintColor", tint);
-  cache[key] = m;
+  if (it != cache.end()) {
+    it->second = m;
+  } else {
+    cache.emplace(ParticleKey{shader, texture, tint}, m);
+  }
   return m;
 }
 

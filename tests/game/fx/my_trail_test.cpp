@@ -241,13 +241,26 @@ TEST_F(MyTrailTest, PooledPlaneClearsItsRibbonOnDespawnAndStartsAfreshOnSpawnAcr
   for (const Vector3& v : trail->mesh->vertices()) EXPECT_NEAR(v.x, -50.0f, 1e-4f);
 }
 
-TEST_F(MyTrailTest, TheRibbonGoesWithItsTrail) {
+TEST_F(MyTrailTest, ARibbonLeavesTheScreenWithItsTrailAndTheNextTrailTakesItUp) {
   MyTrail& trail = Trail();
   engine.RunFrames(2);
   engine::Ref<GameObject> ribbon = trail.trailObj;
-  engine::Destroy(trail.gameObject());
+  std::shared_ptr<engine::Mesh> mesh = trail.mesh;
+  engine::Destroy(trail.gameObject());  // the player's plane goes down
   engine.Frame();
-  EXPECT_FALSE(ribbon);
+  ASSERT_TRUE(ribbon);
+  EXPECT_FALSE(ribbon->GetComponent<engine::MeshRenderer>()->enabled());
+  EXPECT_TRUE(mesh->vertices().empty());
+
+  // The next run's plane: the same ribbon, mesh and buffers, drawn where the new trail is.
+  MyTrail& next = Trail(1.0f, Color(0.5f, 0.5f, 0.5f, 0.3f));
+  EXPECT_EQ(next.trailObj, ribbon);
+  EXPECT_EQ(next.mesh, mesh);
+  EXPECT_FLOAT_EQ(next.instanceMaterial->GetColor("_TintColor").a, 0.3f);
+  next.transform().SetPosition(Vector3(7, 0, 0));
+  engine.Frame();
+  EXPECT_TRUE(next.ribbonVisible());
+  for (const Vector3& v : mesh->vertices()) EXPECT_NEAR(v.x, 7.0f, 1e-5f);
 }
 
 }  // namespace
