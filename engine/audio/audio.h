@@ -18,8 +18,10 @@ namespace engine {
 // ---------------------------------------------------------------------------------------------------------------
 // Clips
 
-// A decoded sound, shared by every source that plays it. Resources::Load<AudioClip>("Sounds/Music/Brasswind")
-// finds "Brasswind.wav" or "Brasswind.ogg" under the assets folder and decodes it once.
+// A sound, shared by every source that plays it. Resources::Load<AudioClip>("Sounds/Music/Brasswind") finds
+// "Brasswind.wav" or "Brasswind.ogg" under the assets folder. Short sounds are decoded once; long ones
+// (music) are streamed: the mixer decodes them from their file a little ahead of playback, so a track costs a
+// few hundred kilobytes instead of its whole decoded length.
 class AudioClip {
  public:
   // 16-bit PCM, interleaved when there are two channels.
@@ -42,12 +44,19 @@ class AudioClip {
   int channels() const { return channels_; }
   // Sample frames per channel.
   int samples() const { return frames_; }
+  // The decoded samples; empty for a streamed clip.
   const std::vector<int16_t>& data() const { return data_; }
+  bool streamed() const { return !path_.empty(); }
+  // The file a streamed clip plays from.
+  const std::filesystem::path& path() const { return path_; }
+  // Clips longer than this are streamed.
+  static constexpr float kStreamSeconds = 10.0f;
 
  private:
   AudioClip() = default;
   std::string name_;
   std::vector<int16_t> data_;
+  std::filesystem::path path_;
   int channels_ = 1;
   int frequency_ = 44100;
   int frames_ = 0;
@@ -66,6 +75,8 @@ inline const bool kLoadersRegistered = (RegisterResourceLoaders(), true);
 // Sources
 
 namespace detail {
+struct AudioStream;  // the decoder and queued buffers of a streamed clip (audio_system.cpp)
+
 // One sound being played by a source: its main clip or a one-shot.
 struct AudioVoice {
   enum class State : uint8_t { Stopped, Playing, Paused };
@@ -77,6 +88,7 @@ struct AudioVoice {
   double position = 0.0;     // sample frames; kept here while the mixer does not play the voice
   float volumeScale = 1.0f;
   bool loop = false;
+  std::shared_ptr<AudioStream> stream;  // kept between plays of streamed clips, so a replay allocates nothing
 };
 }  // namespace detail
 

@@ -4,8 +4,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -61,6 +63,26 @@ float Finite(float v, float fallback) {
 
 }  // namespace
 
+// A streamed clip's decoder and the mixer buffers queued on its voice, oldest first.
+struct detail::AudioStream {
+  static constexpr int kBuffers = 4;
+  static constexpr int kChunkFrames = 8192;  // 0.19 s at 44.1 kHz: four of them outlast any frame
+
+  SNDFILE* file = nullptr;
+  const AudioClip* openedFor = nullptr;
+  std::vector<int16_t> chunk;
+  std::array<ALuint, kBuffers> queue{};     // buffer ids, oldest first
+  std::array<int, kBuffers> queueFrames{};  // frames in each
+  int queued = 0;
+  long long baseFrame = 0;  // clip frame at which the oldest queued buffer starts
+  long long nextFrame = 0;  // clip frame the decoder reads next
+  bool ended = false;       // the decoder reached the end of a clip that does not loop
+
+  ~AudioStream() {
+    if (file) sf_close(file);
+  }
+};
+
 struct AudioSystem::Impl {
   AudioBackend backend = AudioBackend::None;
   ALCdevice* device = nullptr;
@@ -69,6 +91,7 @@ struct AudioSystem::Impl {
   int frequency = kOutputFrequency;
 
   std::vector<ALuint> freeSources;
+  std::vector<ALuint> freeStreamBuffers;
   int sourcesMade = 0;
   bool sourceLimitReached = false;
   std::unordered_map<const AudioClip*, ALuint> buffers;  // under g_bufferMutex
@@ -157,6 +180,9 @@ struct AudioSystem::Impl {
     if (!hasMixer()) return;
     if (!freeSources.empty()) alDeleteSources(static_cast<ALsizei>(freeSources.size()), freeSources.data());
     freeSources.clear();
+    if (!freeStreamBuffers.empty())
+      alDeleteBuffers(static_cast<ALsizei>(freeStreamBuffers.size()), freeStreamBuffers.data());
+    freeStreamBuffers.clear();
     {
       std::lock_guard lock(g_bufferMutex);
       for (auto& [clip, buffer] : buffers) alDeleteBuffers(1, &buffer);
@@ -217,9 +243,149 @@ struct AudioSystem::Impl {
     buffers.erase(it);
   }
 
+  // ---- streamed clips
+
+  // Decodes the stream's next chunk into `buffer`; loops back to the start when the voice loops. Returns the
+  // frames written (0 at the end of a clip that does not loop, or when the file cannot be read).
+  int FillStreamBuffer(AudioVoice& v, ALuint buffer) {
+    detail::AudioStream& st = *v.stream;
+    const AudioClip& clip = *v.clip;
+    const int channels = clip.channels();
+    int got = 0;
+    while (got < detail::AudioStream::kChunkFrames) {
+      sf_count_t n = sf_readf_short(st.file, st.chunk.data() + static_cast<size_t>(got) * channels,
+                                    detail::AudioStream::kChunkFrames - got);
+      if (n > 0) {
+        got += static_cast<int>(n);
+        st.nextFrame += n;
+        continue;
+      }
+      // The end of the file (or a read error, which ends the sound the same way).
+      if (!v.loop || st.nextFrame == 0 || sf_seek(st.file, 0, SEEK_SET) < 0) {
+        st.ended = true;
+        break;
+      }
+      st.nextFrame = 0;
+    }
+    if (got == 0) return 0;
+    alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, st.chunk.data(),
+                 static_cast<ALsizei>(static_cast<size_t>(got) * channels * sizeof(int16_t)),
+                 clip.frequency());
+    return got;
+  }
+
+  // Queues buffers until the stream holds its full look-ahead.
+  void TopUpStream(AudioVoice& v) {
+    detail::AudioStream& st = *v.stream;
+    while (st.queued < detail::AudioStream::kBuffers && !st.ended) {
+      ALuint b = 0;
+      if (!freeStreamBuffers.empty()) {
+        b = freeStreamBuffers.back();
+        freeStreamBuffers.pop_back();
+      } else {
+        alGetError();
+        alGenBuffers(1, &b);
+        if (alGetError() != AL_NO_ERROR) return;
+      }
+      const int frames = FillStreamBuffer(v, b);
+      if (frames == 0) {
+        freeStreamBuffers.push_back(b);
+        return;
+      }
+      alSourceQueueBuffers(v.mixerSource, 1, &b);
+      st.queue[static_cast<size_t>(st.queued)] = b;
+      st.queueFrames[static_cast<size_t>(st.queued)] = frames;
+      ++st.queued;
+    }
+  }
+
+  // Opens the clip's file (once per clip) and queues its audio from the voice's position.
+  bool StartStream(AudioVoice& v, ALuint source) {
+    if (!v.stream) v.stream = std::make_shared<detail::AudioStream>();
+    detail::AudioStream& st = *v.stream;
+    const AudioClip& clip = *v.clip;
+    if (st.openedFor != &clip) {
+      if (st.file) sf_close(st.file);
+      SF_INFO info{};
+      st.file = sf_open(clip.path().c_str(), SFM_READ, &info);
+      st.openedFor = st.file ? &clip : nullptr;
+      if (!st.file || info.channels != clip.channels()) {
+        if (alErrorsLogged < 5) {
+          ++alErrorsLogged;
+          Log::Warning("The sound \"{}\" could not be read from {}", clip.name(), clip.path().string());
+        }
+        if (st.file) sf_close(st.file);
+        st.file = nullptr;
+        st.openedFor = nullptr;
+        return false;
+      }
+      sf_command(st.file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+      st.chunk.resize(static_cast<size_t>(detail::AudioStream::kChunkFrames) * clip.channels());
+    }
+    const long long frames = clip.samples();
+    long long at = static_cast<long long>(v.position);
+    if (at < 0 || at >= frames) at = 0;
+    if (sf_seek(st.file, at, SEEK_SET) < 0) {
+      at = 0;
+      sf_seek(st.file, 0, SEEK_SET);
+    }
+    st.baseFrame = st.nextFrame = at;
+    st.ended = false;
+    st.queued = 0;
+    v.mixerSource = source;
+    TopUpStream(v);
+    return st.queued > 0;
+  }
+
+  // Takes the buffers the mixer has played off the queue and refills them; restarts a source that ran dry.
+  void PumpStream(AudioVoice& v) {
+    detail::AudioStream& st = *v.stream;
+    ALint processed = 0;
+    alGetSourcei(v.mixerSource, AL_BUFFERS_PROCESSED, &processed);
+    const long long frames = std::max(1, v.clip->samples());
+    for (ALint i = 0; i < processed && st.queued > 0; ++i) {
+      ALuint b = 0;
+      alSourceUnqueueBuffers(v.mixerSource, 1, &b);
+      st.baseFrame = (st.baseFrame + st.queueFrames[0]) % frames;
+      for (int k = 1; k < st.queued; ++k) {
+        st.queue[static_cast<size_t>(k - 1)] = st.queue[static_cast<size_t>(k)];
+        st.queueFrames[static_cast<size_t>(k - 1)] = st.queueFrames[static_cast<size_t>(k)];
+      }
+      --st.queued;
+      freeStreamBuffers.push_back(b);
+    }
+    TopUpStream(v);
+    if (v.mixer == Mixer::Playing && st.queued > 0) {
+      ALint state = AL_PLAYING;
+      alGetSourcei(v.mixerSource, AL_SOURCE_STATE, &state);
+      if (state == AL_STOPPED) alSourcePlay(v.mixerSource);  // an underrun after a long frame
+    }
+  }
+
+  // Gives a streamed voice's buffers back once its source is stopped.
+  void DropStreamBuffers(AudioVoice& v) {
+    if (!v.stream) return;
+    detail::AudioStream& st = *v.stream;
+    alSourcei(v.mixerSource, AL_BUFFER, 0);
+    for (int k = 0; k < st.queued; ++k) freeStreamBuffers.push_back(st.queue[static_cast<size_t>(k)]);
+    st.queued = 0;
+  }
+
   bool EnsureMixer(AudioVoice& v) {
     if (v.mixer != Mixer::None) return true;
     if (!hasMixer() || !v.clip) return false;
+    if (v.clip->streamed()) {
+      ALuint s = AcquireSource();
+      if (!s) return false;
+      if (!StartStream(v, s)) {
+        DropStreamBuffers(v);
+        v.mixerSource = 0;
+        freeSources.push_back(s);
+        return false;
+      }
+      v.mixer = Mixer::Initial;
+      return true;
+    }
     ALuint buffer = BufferFor(*v.clip);
     if (!buffer) return false;
     ALuint s = AcquireSource();
@@ -234,7 +400,9 @@ struct AudioSystem::Impl {
   void ReleaseMixer(AudioVoice& v) {
     if (v.mixer == Mixer::None) return;
     if (hasMixer()) {
+      if (v.clip && v.clip->streamed()) v.position = Position(v);
       alSourceStop(v.mixerSource);
+      if (v.clip && v.clip->streamed()) DropStreamBuffers(v);
       alSourcei(v.mixerSource, AL_BUFFER, 0);
       freeSources.push_back(v.mixerSource);
     }
@@ -253,6 +421,11 @@ struct AudioSystem::Impl {
     if (v.mixer == Mixer::Playing || v.mixer == Mixer::Paused) {
       ALint offset = 0;
       alGetSourcei(v.mixerSource, AL_SAMPLE_OFFSET, &offset);
+      if (v.stream && v.clip && v.clip->streamed()) {
+        // The offset counts from the oldest queued buffer.
+        const long long frames = std::max(1, v.clip->samples());
+        return static_cast<double>((v.stream->baseFrame + offset) % frames);
+      }
       return offset;
     }
     return v.position;
@@ -262,6 +435,8 @@ struct AudioSystem::Impl {
     if (v.mixer != Mixer::Playing) return false;
     ALint state = AL_PLAYING;
     alGetSourcei(v.mixerSource, AL_SOURCE_STATE, &state);
+    // A stream that stopped with audio still to come ran dry; PumpStream restarts it.
+    if (state == AL_STOPPED && v.stream && v.clip && v.clip->streamed()) return v.stream->ended;
     return state == AL_STOPPED;
   }
 
@@ -299,7 +474,8 @@ struct AudioSystem::Impl {
       if (!EnsureMixer(v)) return;  // plays as data
       if (v.mixer == Mixer::Initial) {
         ApplyParams(s, v);
-        alSourcei(v.mixerSource, AL_SAMPLE_OFFSET, static_cast<ALint>(v.position));
+        // A stream starts where its decoder was placed.
+        if (!v.clip->streamed()) alSourcei(v.mixerSource, AL_SAMPLE_OFFSET, static_cast<ALint>(v.position));
         alSourcePlay(v.mixerSource);
         v.mixer = Mixer::Playing;
       } else if (v.mixer == Mixer::Paused) {
@@ -474,6 +650,11 @@ void AudioSystem::AfterLateUpdate() {
     m.ApplyParams(*s, s->main_);
     for (AudioVoice& v : s->shots_) m.ApplyParams(*s, v);
   }
+  for (AudioSource* s : m.sources) {
+    if (s->main_.stream && s->main_.mixer == Mixer::Playing) m.PumpStream(s->main_);
+    for (AudioVoice& v : s->shots_)
+      if (v.stream && v.mixer == Mixer::Playing) m.PumpStream(v);
+  }
   double seconds = Time::unscaledDeltaTime();
   if (m.backend == AudioBackend::Null) m.RenderNull(seconds);
   for (AudioSource* s : m.sources) {
@@ -646,7 +827,13 @@ void AudioSource::SetTime(float seconds) {
   if (main_.state == State::Stopped || !main_.clip || !g_system) return;
   double frames = std::clamp(static_cast<double>(Finite(seconds, 0.0f)) * main_.clip->frequency(), 0.0,
                              static_cast<double>(main_.clip->samples() - 1));
-  if (main_.mixer == Mixer::Playing || main_.mixer == Mixer::Paused) {
+  if ((main_.mixer == Mixer::Playing || main_.mixer == Mixer::Paused) && main_.clip->streamed()) {
+    // A stream restarts its decoder at the new place.
+    AudioSystem::Impl& m = g_system->impl();
+    m.ReleaseMixer(main_);
+    main_.position = frames;
+    m.Reconcile(*this, main_);
+  } else if (main_.mixer == Mixer::Playing || main_.mixer == Mixer::Paused) {
     alSourcei(main_.mixerSource, AL_SAMPLE_OFFSET, static_cast<ALint>(frames));
   } else {
     main_.position = frames;

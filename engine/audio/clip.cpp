@@ -53,6 +53,17 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& file) {
                file.string(), info.channels, info.samplerate, static_cast<long long>(info.frames));
     return nullptr;
   }
+  // A long sound in one or two channels plays from its file.
+  if (info.channels <= 2 && static_cast<double>(info.frames) >
+                                static_cast<double>(kStreamSeconds) * static_cast<double>(info.samplerate)) {
+    std::shared_ptr<AudioClip> clip(new AudioClip());
+    clip->name_ = file.stem().string();
+    clip->channels_ = info.channels;
+    clip->frequency_ = info.samplerate;
+    clip->frames_ = static_cast<int>(info.frames);
+    clip->path_ = file;
+    return clip;
+  }
   // Float files are scaled into the 16-bit range instead of wrapping.
   sf_command(f, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
 

@@ -292,4 +292,52 @@ TEST_F(Loopback, AllListsTheSourcesOfTheLoadedScenes) {
   EXPECT_EQ(manager.GetComponents<AudioSource>().size(), 2u);
 }
 
+// A long track streams from its file: it plays from any point, loops back to its start, and a track that
+// does not loop ends.
+TEST_F(Loopback, LongTracksStreamFromTheirFile) {
+  constexpr int kRate = 8000;
+  test::TempDir dir;
+  // 12 s: 11 s of silence, then a tone.
+  std::vector<int16_t> samples(static_cast<size_t>(11 * kRate), 0);
+  const std::vector<int16_t> tone = test::Sine(1.0f, 440.0f, kRate);
+  samples.insert(samples.end(), tone.begin(), tone.end());
+  const auto file = dir / "Track.wav";
+  test::WriteWav(file, samples, 1, kRate);
+  std::shared_ptr<AudioClip> track = AudioClip::Load(file);
+  ASSERT_NE(track, nullptr);
+  EXPECT_TRUE(track->streamed());
+  EXPECT_TRUE(track->data().empty());
+  EXPECT_EQ(track->samples(), 12 * kRate);
+
+  AudioSource& music = NewSource("Music");
+  music.clip = track;
+  music.loop = true;
+  music.Play();
+  engine_->Frame();
+  EXPECT_EQ(test::Peak(Settled(4096)), 0.0f);  // the silent start
+  music.SetTime(11.2f);
+  engine_->Frame();
+  EXPECT_GT(test::Peak(Settled(4096)), 0.2f);
+  EXPECT_NEAR(music.time(), 11.2f + 6144.0f / 44100.0f, 0.05f);
+  // Past the end the loop starts again in the silence, the mixer being fed a frame at a time.
+  for (int i = 0; i < 40; ++i) {
+    audio_->Render(44100 / 30);
+    engine_->Frame();
+  }
+  EXPECT_TRUE(music.isPlaying());
+  EXPECT_LT(music.time(), 1.0f);
+  EXPECT_EQ(test::Peak(Settled(4096)), 0.0f);
+
+  music.loop = false;
+  music.Play();
+  music.SetTime(11.5f);
+  engine_->Frame();
+  EXPECT_GT(test::Peak(Settled(2048)), 0.2f);
+  for (int i = 0; i < 30; ++i) {
+    audio_->Render(44100 / 30);
+    engine_->Frame();
+  }
+  EXPECT_FALSE(music.isPlaying());
+}
+
 }  // namespace
