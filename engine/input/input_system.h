@@ -40,6 +40,12 @@ class InputSystem final : public Subsystem {
   // While set, the platform's device and focus events are dropped (a replay supplies them) and only quitting,
   // closing and resizing the window still come through.
   void SetPlatformInputIgnored(bool ignored) { platformInputIgnored_ = ignored; }
+
+  // Shakes the connected gamepad's low- and high-frequency motors (0..1) for `seconds`; a later call replaces
+  // the running one. False when there is no pad, it has no motors, or there is no window (headless runs).
+  bool Rumble(float low, float high, float seconds);
+  // Shorthand for the current engine's input (false without one).
+  static bool RumbleGamepad(float low, float high, float seconds);
   // Called with every window event as it is dispatched (recording).
   void SetWindowEventTap(std::function<void(const WindowEvent&)> tap) { windowEventTap_ = std::move(tap); }
 

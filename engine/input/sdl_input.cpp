@@ -1,4 +1,7 @@
 // SDL back end of the input subsystem: event translation into InputState, window events, game controllers.
+#include <algorithm>
+#include <cmath>
+
 #include <SDL.h>
 
 #include "engine/core/engine.h"
@@ -221,6 +224,19 @@ InputSystem::InputSystem() : backend_(new Backend) {}
 InputSystem::~InputSystem() {
   if (backend_->controller) SDL_GameControllerClose(backend_->controller);
   delete backend_;
+}
+
+bool InputSystem::Rumble(float low, float high, float seconds) {
+  if (!backend_ || !backend_->controller || platformInputIgnored_ || !(seconds > 0.0f)) return false;
+  auto motor = [](float v) { return static_cast<Uint16>(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 65535.0f); };
+  Uint32 ms = static_cast<Uint32>(std::min(seconds, 10.0f) * 1000.0f);
+  return SDL_GameControllerRumble(backend_->controller, motor(low), motor(high), ms) == 0;
+}
+
+bool InputSystem::RumbleGamepad(float low, float high, float seconds) {
+  if (!Engine::Exists()) return false;
+  InputSystem* input = Engine::Current().FindSubsystem<InputSystem>();
+  return input && input->Rumble(low, high, seconds);
 }
 
 void InputSystem::PollPlatform() {

@@ -1,6 +1,7 @@
 #include "game/combat/player_damage_manager.h"
 
 #include "engine/audio/audio.h"
+#include "engine/input/input_system.h"
 #include "engine/kit/pool.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
@@ -27,6 +28,7 @@ void PlayerDamageManager::ApplyDamage(DamageInit dm) {
   if (hp <= 0 || dead_) return;
   HitFeedback::PlayHitSound(hitSound, transform().position());
   hp -= dm.damage;
+  engine::InputSystem::RumbleGamepad(0.35f, 0.6f, 0.12f);
   if (GameManager* gm = GameManager::instance.get()) gm->ShakeCamera();
   if (InGameGUIManager* hud = InGameGUIManager::instance()) hud->UpdateHealthBarUI(hp);
   if (CombatFeedback* feedback = CombatFeedback::instance()) {
@@ -48,6 +50,7 @@ void PlayerDamageManager::Dead(DeathCause cause, engine::Ref<engine::GameObject>
   dead_ = true;
   GameManager* gm = GameManager::instance.get();
   if (gm) gm->deathCause = cause;
+  engine::InputSystem::RumbleGamepad(1.0f, 1.0f, 0.6f);
   if (gm) gm->ShakeCameraWhenDead();
   if (effect) engine::Pool::Spawn(effect, transform().position(), transform().rotation());
   if (gm) gm->PlayerDied(killer, transform().position());
