@@ -13,6 +13,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/ingame_gui_manager.h"
 #include "game/core/static_config.h"
+#include "game/menu/level_item_gui.h"
 #include "game/menu/menu_gui_manager.h"
 #include "game/scenes/level_layout.h"
 
@@ -106,7 +107,12 @@ void Autopilot::UpdateMenu() {
   double now = Time::unscaledTimeAsDouble();
   if (menuSince_ < 0.0) menuSince_ = now;
   // A level already loading (started from the command line, or by us) is waited for.
-  if (startRequested_ || Shown(menu->popupLoading) || now - menuSince_ < menuSeconds) return;
+  if (startRequested_ || Shown(menu->popupLoading)) return;
+  // Like a player: PLAY on the main menu half-way through the wait, then the level card's own play button.
+  double waited = now - menuSince_;
+  if (waited >= menuSeconds * 0.5 && menu->CurrentScreen() == GUIState::MainMenu)
+    menu->ShowGUI(GUIState::LevelSelection);
+  if (waited < menuSeconds) return;
   DataManager* data = DataManager::instance.get();
   std::vector<const Level*> open;
   for (const Level& l : levels_) {
@@ -115,6 +121,13 @@ void Autopilot::UpdateMenu() {
   if (open.empty()) return;
   const Level* pick = open[std::uniform_int_distribution<size_t>(0, open.size() - 1)(rng_)];
   startRequested_ = true;
+  for (const auto& item : menu->levels) {
+    if (item && item->id == pick->number && item->btnPlay &&
+        item->btnPlay->gameObject().activeInHierarchy()) {
+      item->btnPlay->Click();
+      return;
+    }
+  }
   menu->StartGame(pick->scene);
 }
 

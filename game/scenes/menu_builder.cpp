@@ -180,7 +180,7 @@ void BuildSettingsScreen(MenuGUIManager& menu, Transform& canvas) {
   GameObject& screen = MakeFullScreen(canvas, "Settings");
   menu.settingsGUI = &screen;
   ScreenTitle(screen.transform(), "SETTINGS");
-  ui::Image& panel = MakePanel(screen.transform(), "Panel", {0.5f, 0.5f}, {0.0f, -4.0f}, {760.0f, 456.0f});
+  ui::Image& panel = MakePanel(screen.transform(), "Panel", {0.5f, 0.5f}, {0.0f, -4.0f}, {800.0f, 456.0f});
   panel.raycastTarget = false;
   Transform& p = panel.gameObject().transform();
 
@@ -219,8 +219,8 @@ void BuildSettingsScreen(MenuGUIManager& menu, Transform& canvas) {
   });
 
   // Rows 2 to 4: the links and exit, two columns.
-  Vector2 size{345.0f, 84.0f};
-  float left = -182.0f, right = 182.0f;
+  Vector2 size{370.0f, 84.0f};
+  float left = -196.0f, right = 196.0f;
   menu.btnMoreGames = &MakeActionButton(p, "BtnMoreGames", "MORE GAMES", {0.5f, 1.0f}, {left, -134.0f}, size,
                                         ClickType::MoreGamesFromUs, kButton, "Icon_Star");
   MakeActionButton(p, "BtnRateUs", "RATE US", {0.5f, 1.0f}, {right, -134.0f}, size, ClickType::RateUs,

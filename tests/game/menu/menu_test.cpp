@@ -241,6 +241,25 @@ TEST_F(MenuTest, ScreensShowTheirPanelsLightAndCredits) {
   EXPECT_FALSE(Shown(menu().settingsGUI) || Shown(menu().userInfoGUI) || Shown(menu().menuCamera));
 }
 
+TEST_F(MenuTest, EveryLabelFitsItsBox) {
+  // Canvas units: the same at every display shape, which only widens or narrows the canvas around the boxes.
+  engine::GameObject* canvas = engine->Find("MenuCanvas");
+  ASSERT_NE(canvas, nullptr);
+  int checked = 0;
+  float widest = 0.0f;
+  for (engine::ui::Text* text : canvas->GetComponentsInChildren<engine::ui::Text>(true)) {
+    if (text->text.empty() || text->wrap) continue;
+    auto* box = text->gameObject().GetComponent<engine::ui::RectTransform>();
+    ASSERT_NE(box, nullptr);
+    float width = text->preferredSize().x;
+    EXPECT_LE(width, box->rect().width + 0.5f) << text->gameObject().name << ": " << text->text;
+    widest = std::max(widest, width);
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+  EXPECT_GT(widest, 100.0f);  // measured with the real font
+}
+
 TEST_F(MenuTest, ShopButtonsFollowThePlaneShown) {
   data().SetSelectedPlane("Plane_1");
   menu().ShowGUI(GUIState::Shop);
