@@ -335,14 +335,14 @@ void Drawing::Recreate(const char* name) {
 
 void Drawing::Positions(int shape, std::span<const glm::vec3> positions) {
   constexpr std::string_view tag = "\" Positions: ";
-  if (!Ok(shape >= 0, tag, cond::kShape)) return;
+  if (!Ok_Shape(shape, tag)) return;
   if (kind_ == Kind::Points) {
     if (!Ok(positions.size() >= 1, tag, cond::kLength1)) return;
   } else {
     if (!Ok(positions.size() >= 2, tag, cond::kLength2)) return;
   }
   if (kind_ == Kind::Lines && !Ok(positions.size() % 2 == 0, tag, cond::kEven)) return;
-  Store(shape, positions);
+  Store(shape, positions, tag);
 }
 
 void Drawing::Positions(int shape, std::span<const glm::vec2> positions) {
@@ -350,7 +350,24 @@ void Drawing::Positions(int shape, std::span<const glm::vec2> positions) {
   Positions(shape, std::span<const glm::vec3>(p));
 }
 
-void Drawing::Store(int shape, std::span<const glm::vec3> positions) {
+bool Drawing::Ok_Shape(int shape, std::string_view tag) const {
+  return Ok(shape >= 0, tag, cond::kShape) &&
+         Ok(static_cast<long long>(shape) < static_cast<long long>(real_.size()) + kIndexSlack, tag, cond::kShapeLimit);
+}
+
+bool Drawing::Ok_Index(int shape, int index, std::string_view tag, std::string_view negative,
+                       std::string_view limit) const {
+  if (!Ok(index >= 0, tag, negative)) return false;
+  const size_t s = static_cast<size_t>(shape);
+  const long long have = s < real_.size() ? static_cast<long long>(real_[s].size()) : 0;
+  return Ok(static_cast<long long>(index) < have + kIndexSlack, tag, limit);
+}
+
+void Drawing::Store(int shape, std::span<const glm::vec3> positions, std::string_view tag) {
+  // A NaN or an infinity (given, or from a generator that overflowed) would poison every vertex near it.
+  for (const glm::vec3& p : positions) {
+    if (!Ok(Finite(p), tag, cond::kFinite)) return;
+  }
   const auto s = static_cast<size_t>(shape);
   if (real_.size() <= s) real_.resize(s + 1);
   std::vector<glm::vec3>& dst = real_[s];
@@ -383,14 +400,14 @@ void Drawing::Positions_Clear(int shape) {
 // ---- per-shape parameters ----
 
 void Drawing::Change_Color(int shape, glm::vec4 color) {
-  if (!Ok(shape >= 0, "\" Change_Color: ", cond::kShape)) return;
+  if (!Ok_Shape(shape, "\" Change_Color: ")) return;
   Set_Shape(color_, colors_, static_cast<size_t>(shape), color, glm::vec4(0.0f));
   Initialize_Color();
 }
 
 void Drawing::Change_Color_Positions(int shape, int position, glm::vec4 color) {
   constexpr std::string_view tag = "\" Change_Color_Positions: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(position >= 0, tag, cond::kPosition)) return;
+  if (!Ok_Shape(shape, tag) || !Ok_Index(shape, position, tag, cond::kPosition, cond::kPositionLimit)) return;
   Set_Positions(color_, colors_, static_cast<size_t>(shape), static_cast<size_t>(position), 1, color,
                 glm::vec4(0.0f));
   Initialize_Color();
@@ -398,29 +415,35 @@ void Drawing::Change_Color_Positions(int shape, int position, glm::vec4 color) {
 
 void Drawing::Change_Width(int shape, float width) {
   constexpr std::string_view tag = "\" Change_Width: ";
-  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(shape >= 0, tag, cond::kShape)) return;
+  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(!std::isinf(width), tag, cond::kWidthFinite) ||
+      !Ok_Shape(shape, tag))
+    return;
   Set_Shape(width_, widths_, static_cast<size_t>(shape), width, 1.0f);
   Initialize_Width();
 }
 
 void Drawing::Change_Width_Positions(int shape, int position, float width) {
   constexpr std::string_view tag = "\" Change_Width_Positions: ";
-  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(shape >= 0, tag, cond::kShape) ||
-      !Ok(position >= 0, tag, cond::kPosition))
+  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(!std::isinf(width), tag, cond::kWidthFinite) ||
+      !Ok_Shape(shape, tag) ||
+      !Ok_Index(shape, position, tag, cond::kPosition, cond::kPositionLimit))
     return;
   Set_Positions(width_, widths_, static_cast<size_t>(shape), static_cast<size_t>(position), 1, width, 1.0f);
   Initialize_Width();
 }
 
 void Drawing::Change_Offset(int shape, glm::vec3 offset) {
-  if (!Ok(shape >= 0, "\" Change_Offset: ", cond::kShape)) return;
+  constexpr std::string_view tag = "\" Change_Offset: ";
+  if (!Ok_Shape(shape, tag) || !Ok(Finite(offset), tag, cond::kOffsetFinite)) return;
   Set_Shape(offset_, offsets_, static_cast<size_t>(shape), offset, glm::vec3(0.0f));
   Initialize_Offset();
 }
 
 void Drawing::Change_Offset_Positions(int shape, int position, glm::vec3 offset) {
   constexpr std::string_view tag = "\" Change_Offset_Positions: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(position >= 0, tag, cond::kPosition)) return;
+  if (!Ok_Shape(shape, tag) || !Ok_Index(shape, position, tag, cond::kPosition, cond::kPositionLimit) ||
+      !Ok(Finite(offset), tag, cond::kOffsetFinite))
+    return;
   Set_Positions(offset_, offsets_, static_cast<size_t>(shape), static_cast<size_t>(position), 1, offset,
                 glm::vec3(0.0f));
   Initialize_Offset();

@@ -22,6 +22,15 @@ namespace cond {
 inline constexpr std::string_view kShape = "must be \"shape >= 0\"";
 inline constexpr std::string_view kShapeBelow = "must be \"shape < positions.Length\"";
 inline constexpr std::string_view kPosition = "must be \"position >= 0\"";
+inline constexpr std::string_view kShapeLimit = "must be \"shape < Get_Shapes() + 65536\"";
+inline constexpr std::string_view kPositionLimit = "must be \"position < Get_Positions(shape) + 65536\"";
+inline constexpr std::string_view kSegmentLimit = "must be \"segment < Get_Positions(shape) + 65536\"";
+inline constexpr std::string_view kFinite = "must be \"positions finite\"";
+inline constexpr std::string_view kPositionFinite = "must be \"position finite\"";
+inline constexpr std::string_view kOffsetFinite = "must be \"offset finite\"";
+inline constexpr std::string_view kWidthFinite = "must be \"width < Scalar.Infinity\"";
+inline constexpr std::string_view kHeightFinite = "must be \"height < Scalar.Infinity\"";
+inline constexpr std::string_view kLengthFinite = "must be \"length < Scalar.Infinity\"";
 inline constexpr std::string_view kSegment = "must be \"segment >= 0\"";
 inline constexpr std::string_view kNotEditor = "must be \"!Editor\"";
 inline constexpr std::string_view kNotEditorTexture = "must be \"!Editor\" and \"!Texture\"";
@@ -77,6 +86,8 @@ void Create(std::unique_ptr<T>& out, const char* name, Mode mode, Kind kind, std
   if (name == nullptr) return Report_Null_Name(mode, kind, tag);
   out = std::make_unique<T>(Header(mode, kind), name, mode, false);
 }
+
+inline bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Unit vector, or zero for a zero (or non-finite) vector: a zero-length segment gets a flat quad, never NaN.
 inline glm::vec3 Safe_Normalize(glm::vec3 v) {

@@ -57,7 +57,7 @@ void Line::Reset_Kind() {
 
 void Line::Change_UV(int shape, float step, bool correction) {
   constexpr std::string_view tag = "\" Change_UV: ";
-  if (!Ok(step >= 0.0f, tag, cond::kStep) || !Ok(shape >= 0, tag, cond::kShape)) return;
+  if (!Ok(step >= 0.0f, tag, cond::kStep) || !Ok_Shape(shape, tag)) return;
   const auto s = static_cast<size_t>(shape);
   Grow(step_, s + 1, 0.0f);
   Grow(correction_, s + 1, false);
@@ -67,7 +67,7 @@ void Line::Change_UV(int shape, float step, bool correction) {
 }
 
 void Line::Change_Caps(int shape, Cap startCap, Cap endCap) {
-  if (!Ok(shape >= 0, "\" Change_Caps: ", cond::kShape)) return;
+  if (!Ok_Shape(shape, "\" Change_Caps: ")) return;
   const auto s = static_cast<size_t>(shape);
   Grow(startCap_, s + 1, Cap::None);
   Grow(endCap_, s + 1, Cap::None);
@@ -81,7 +81,7 @@ void Line::Change_Joins(int shape, bool miter, int round, bool bevel, bool last,
   constexpr std::string_view tag = "\" Change_Joins: ";
   if (!Ok(round >= 0, tag, cond::kRound) || !Ok(limit > 0.0f, tag, cond::kLimit) ||
       !Ok(angle > 0.0f, tag, cond::kAngle) || !Ok(inaccuracy > 0.0f, tag, cond::kInaccuracy) ||
-      !Ok(shape >= 0, tag, cond::kShape))
+      !Ok_Shape(shape, tag))
     return;
   const auto s = static_cast<size_t>(shape);
   Grow(miter_, s + 1, false);
@@ -105,20 +105,20 @@ void Line::Change_Joins(int shape, bool miter, int round, bool bevel, bool last,
 
 void Line::Positions_Rectangle(int shape, glm::vec3 position, float length) {
   constexpr std::string_view tag = "\" Positions_Rectangle: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(length > 0.0f, tag, cond::kLength)) return;
+  if (!Ok_Shape(shape, tag) || !Ok(length > 0.0f, tag, cond::kLength)) return;
   const auto p = Shape_Rectangle(position, length, length);
-  Store(shape, p);
+  Store(shape, p, tag);
 }
 void Line::Positions_Rectangle(int shape, glm::vec2 position, float length) {
   Positions_Rectangle(shape, glm::vec3(position, 0.0f), length);
 }
 void Line::Positions_Rectangle(int shape, glm::vec3 position, float width, float height) {
   constexpr std::string_view tag = "\" Positions_Rectangle: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(width > 0.0f, tag, cond::kWidth) ||
+  if (!Ok_Shape(shape, tag) || !Ok(width > 0.0f, tag, cond::kWidth) ||
       !Ok(height > 0.0f, tag, cond::kHeight))
     return;
   const auto p = Shape_Rectangle(position, width, height);
-  Store(shape, p);
+  Store(shape, p, tag);
 }
 void Line::Positions_Rectangle(int shape, glm::vec2 position, float width, float height) {
   Positions_Rectangle(shape, glm::vec3(position, 0.0f), width, height);
@@ -126,22 +126,22 @@ void Line::Positions_Rectangle(int shape, glm::vec2 position, float width, float
 
 void Line::Positions_Ellipse(int shape, glm::vec3 position, float length, int segments) {
   constexpr std::string_view tag = "\" Positions_Ellipse: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(length > 0.0f, tag, cond::kLength) ||
+  if (!Ok_Shape(shape, tag) || !Ok(length > 0.0f, tag, cond::kLength) ||
       !Ok(segments >= 3, tag, cond::kSegments3))
     return;
   const auto p = Shape_Ellipse(position, length, length, segments);
-  Store(shape, p);
+  Store(shape, p, tag);
 }
 void Line::Positions_Ellipse(int shape, glm::vec2 position, float length, int segments) {
   Positions_Ellipse(shape, glm::vec3(position, 0.0f), length, segments);
 }
 void Line::Positions_Ellipse(int shape, glm::vec3 position, float width, float height, int segments) {
   constexpr std::string_view tag = "\" Positions_Ellipse: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(width > 0.0f, tag, cond::kWidth) ||
+  if (!Ok_Shape(shape, tag) || !Ok(width > 0.0f, tag, cond::kWidth) ||
       !Ok(height > 0.0f, tag, cond::kHeight) || !Ok(segments >= 3, tag, cond::kSegments3))
     return;
   const auto p = Shape_Ellipse(position, width, height, segments);
-  Store(shape, p);
+  Store(shape, p, tag);
 }
 void Line::Positions_Ellipse(int shape, glm::vec2 position, float width, float height, int segments) {
   Positions_Ellipse(shape, glm::vec3(position, 0.0f), width, height, segments);
@@ -151,13 +151,13 @@ void Line::Positions_CatmullRom(int shape, std::span<const glm::vec3> positions,
                                 bool uniformly) {
   constexpr std::string_view tag = "\" Positions_CatmullRom: ";
   const long long n = static_cast<long long>(positions.size());
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(n >= 3, tag, cond::kLength3) ||
+  if (!Ok_Shape(shape, tag) || !Ok(n >= 3, tag, cond::kLength3) ||
       !Ok(segments >= n - 1, tag, "must be \"segments >= positions.Length - 1\""))
     return;
   if (uniformly && !Ok(segments % (n - 1) == 0, tag, "must be \"segments % (positions.Length - 1) == 0\""))
     return;
   const auto p = Shape_CatmullRom(positions, segments, uniformly);
-  Store(shape, p);
+  Store(shape, p, tag);
 }
 void Line::Positions_CatmullRom(int shape, std::span<const glm::vec2> positions, int segments,
                                 bool uniformly) {
@@ -169,7 +169,7 @@ void Line::Positions_QuadraticBezier(int shape, std::span<const glm::vec3> posit
                                      bool uniformly) {
   constexpr std::string_view tag = "\" Positions_QuadraticBezier: ";
   const long long n = static_cast<long long>(positions.size());
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(n >= 3, tag, cond::kLength3) ||
+  if (!Ok_Shape(shape, tag) || !Ok(n >= 3, tag, cond::kLength3) ||
       !Ok((n - 1) % 2 == 0, tag, "must be \"(positions.Length - 1) % 2 == 0\"") ||
       !Ok(segments >= (n - 1) / 2, tag, "must be \"segments >= (positions.Length - 1) / 2\""))
     return;
@@ -177,7 +177,7 @@ void Line::Positions_QuadraticBezier(int shape, std::span<const glm::vec3> posit
       !Ok(segments % ((n - 1) / 2) == 0, tag, "must be \"segments % ((positions.Length - 1) / 2) == 0\""))
     return;
   const auto p = Shape_QuadraticBezier(positions, segments, uniformly);
-  Store(shape, p);
+  Store(shape, p, tag);
 }
 void Line::Positions_QuadraticBezier(int shape, std::span<const glm::vec2> positions, int segments,
                                      bool uniformly) {
@@ -189,7 +189,7 @@ void Line::Positions_CubicBezier(int shape, std::span<const glm::vec3> positions
                                  bool uniformly) {
   constexpr std::string_view tag = "\" Positions_CubicBezier: ";
   const long long n = static_cast<long long>(positions.size());
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(n >= 4, tag, cond::kLength4) ||
+  if (!Ok_Shape(shape, tag) || !Ok(n >= 4, tag, cond::kLength4) ||
       !Ok((n - 1) % 3 == 0, tag, "must be \"(positions.Length - 1) % 3 == 0\"") ||
       !Ok(segments >= (n - 1) / 3, tag, "must be \"segments >= (positions.Length - 1) / 3\""))
     return;
@@ -197,7 +197,7 @@ void Line::Positions_CubicBezier(int shape, std::span<const glm::vec3> positions
       !Ok(segments % ((n - 1) / 3) == 0, tag, "must be \"segments % ((positions.Length - 1) / 3) == 0\""))
     return;
   const auto p = Shape_CubicBezier(positions, segments, uniformly);
-  Store(shape, p);
+  Store(shape, p, tag);
 }
 void Line::Positions_CubicBezier(int shape, std::span<const glm::vec2> positions, int segments,
                                  bool uniformly) {

@@ -37,7 +37,7 @@ void Lines::Reset_Kind() {
 void Lines::Change_UV(int shape, float step, bool correction) {
   constexpr std::string_view tag = "\" Change_UV: ";
   if (!Ok(step >= 0.0f, tag, cond::kStep) || !Ok(!std::isinf(step), tag, cond::kStepFinite) ||
-      !Ok(shape >= 0, tag, cond::kShape))
+      !Ok_Shape(shape, tag))
     return;
   const auto s = static_cast<size_t>(shape);
   Set_Shape(step_, steps_, s, step, 0.0f);
@@ -48,7 +48,7 @@ void Lines::Change_UV(int shape, float step, bool correction) {
 void Lines::Change_UV_Segments(int shape, int segment, float step, bool correction) {
   constexpr std::string_view tag = "\" Change_UV_Segments: ";
   if (!Ok(step >= 0.0f, tag, cond::kStep) || !Ok(!std::isinf(step), tag, cond::kStepFinite) ||
-      !Ok(shape >= 0, tag, cond::kShape) || !Ok(segment >= 0, tag, cond::kSegment))
+      !Ok_Shape(shape, tag) || !Ok_Index(shape, segment, tag, cond::kSegment, cond::kSegmentLimit))
     return;
   const auto s = static_cast<size_t>(shape);
   const auto g = static_cast<size_t>(segment);
@@ -58,7 +58,7 @@ void Lines::Change_UV_Segments(int shape, int segment, float step, bool correcti
 }
 
 void Lines::Change_Caps(int shape, Cap startCap, Cap endCap) {
-  if (!Ok(shape >= 0, "\" Change_Caps: ", cond::kShape)) return;
+  if (!Ok_Shape(shape, "\" Change_Caps: ")) return;
   const auto s = static_cast<size_t>(shape);
   Set_Shape(startCap_, startCaps_, s, startCap, Cap::None);
   Set_Shape(endCap_, endCaps_, s, endCap, Cap::None);
@@ -67,7 +67,7 @@ void Lines::Change_Caps(int shape, Cap startCap, Cap endCap) {
 
 void Lines::Change_Caps_Segments(int shape, int segment, Cap startCap, Cap endCap) {
   constexpr std::string_view tag = "\" Change_Caps_Segments: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(segment >= 0, tag, cond::kSegment)) return;
+  if (!Ok_Shape(shape, tag) || !Ok_Index(shape, segment, tag, cond::kSegment, cond::kSegmentLimit)) return;
   const auto s = static_cast<size_t>(shape);
   const auto g = static_cast<size_t>(segment);
   Set_Positions(startCap_, startCaps_, s, g, 1, startCap, Cap::None);
@@ -77,7 +77,7 @@ void Lines::Change_Caps_Segments(int shape, int segment, Cap startCap, Cap endCa
 
 void Lines::Change_Color_Segments(int shape, int segment, glm::vec4 color) {
   constexpr std::string_view tag = "\" Change_Color_Segments: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(segment >= 0, tag, cond::kSegment)) return;
+  if (!Ok_Shape(shape, tag) || !Ok_Index(shape, segment, tag, cond::kSegment, cond::kSegmentLimit)) return;
   // A segment's value is the value of both its positions.
   Set_Positions(color_, colors_, static_cast<size_t>(shape), 2 * static_cast<size_t>(segment), 2, color,
                 glm::vec4(0.0f));
@@ -86,8 +86,9 @@ void Lines::Change_Color_Segments(int shape, int segment, glm::vec4 color) {
 
 void Lines::Change_Width_Segments(int shape, int segment, float width) {
   constexpr std::string_view tag = "\" Change_Width_Segments: ";
-  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(shape >= 0, tag, cond::kShape) ||
-      !Ok(segment >= 0, tag, cond::kSegment))
+  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(!std::isinf(width), tag, cond::kWidthFinite) ||
+      !Ok_Shape(shape, tag) ||
+      !Ok_Index(shape, segment, tag, cond::kSegment, cond::kSegmentLimit))
     return;
   Set_Positions(width_, widths_, static_cast<size_t>(shape), 2 * static_cast<size_t>(segment), 2, width,
                 1.0f);
@@ -96,7 +97,7 @@ void Lines::Change_Width_Segments(int shape, int segment, float width) {
 
 void Lines::Change_Offset_Segments(int shape, int segment, glm::vec3 offset) {
   constexpr std::string_view tag = "\" Change_Offset_Segments: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(segment >= 0, tag, cond::kSegment)) return;
+  if (!Ok_Shape(shape, tag) || !Ok_Index(shape, segment, tag, cond::kSegment, cond::kSegmentLimit)) return;
   Set_Positions(offset_, offsets_, static_cast<size_t>(shape), 2 * static_cast<size_t>(segment), 2, offset,
                 glm::vec3(0.0f));
   Initialize_Offset();
@@ -106,18 +107,18 @@ void Lines::Change_Offset_Segments(int shape, int segment, glm::vec3 offset) {
 
 void Lines::Positions_Cross(int shape, glm::vec3 position, float length) {
   constexpr std::string_view tag = "\" Positions_Cross: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(length > 0.0f, tag, cond::kLength)) return;
-  Store(shape, Shape_Cross(position, length, length));
+  if (!Ok_Shape(shape, tag) || !Ok(length > 0.0f, tag, cond::kLength)) return;
+  Store(shape, Shape_Cross(position, length, length), tag);
 }
 void Lines::Positions_Cross(int shape, glm::vec2 position, float length) {
   Positions_Cross(shape, glm::vec3(position, 0.0f), length);
 }
 void Lines::Positions_Cross(int shape, glm::vec3 position, float width, float height) {
   constexpr std::string_view tag = "\" Positions_Cross: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(width > 0.0f, tag, cond::kWidth) ||
+  if (!Ok_Shape(shape, tag) || !Ok(width > 0.0f, tag, cond::kWidth) ||
       !Ok(height > 0.0f, tag, cond::kHeight))
     return;
-  Store(shape, Shape_Cross(position, width, height));
+  Store(shape, Shape_Cross(position, width, height), tag);
 }
 void Lines::Positions_Cross(int shape, glm::vec2 position, float width, float height) {
   Positions_Cross(shape, glm::vec3(position, 0.0f), width, height);
@@ -125,18 +126,18 @@ void Lines::Positions_Cross(int shape, glm::vec2 position, float width, float he
 
 void Lines::Positions_Parallel(int shape, glm::vec3 position, float length) {
   constexpr std::string_view tag = "\" Positions_Parallel: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(length > 0.0f, tag, cond::kLength)) return;
-  Store(shape, Shape_Parallel(position, length, length));
+  if (!Ok_Shape(shape, tag) || !Ok(length > 0.0f, tag, cond::kLength)) return;
+  Store(shape, Shape_Parallel(position, length, length), tag);
 }
 void Lines::Positions_Parallel(int shape, glm::vec2 position, float length) {
   Positions_Parallel(shape, glm::vec3(position, 0.0f), length);
 }
 void Lines::Positions_Parallel(int shape, glm::vec3 position, float width, float height) {
   constexpr std::string_view tag = "\" Positions_Parallel: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(width > 0.0f, tag, cond::kWidth) ||
+  if (!Ok_Shape(shape, tag) || !Ok(width > 0.0f, tag, cond::kWidth) ||
       !Ok(height > 0.0f, tag, cond::kHeight))
     return;
-  Store(shape, Shape_Parallel(position, width, height));
+  Store(shape, Shape_Parallel(position, width, height), tag);
 }
 void Lines::Positions_Parallel(int shape, glm::vec2 position, float width, float height) {
   Positions_Parallel(shape, glm::vec3(position, 0.0f), width, height);
@@ -147,38 +148,38 @@ constexpr std::string_view kGridTag = "\" Positions_Grid: ";
 }
 
 void Lines::Positions_Grid(int shape, glm::vec3 position, float length, int counts) {
-  if (!Ok(shape >= 0, kGridTag, cond::kShape) || !Ok(length > 0.0f, kGridTag, cond::kLength) ||
+  if (!Ok_Shape(shape, kGridTag) || !Ok(length > 0.0f, kGridTag, cond::kLength) ||
       !Ok(counts >= 2, kGridTag, cond::kCounts))
     return;
-  Store(shape, Shape_Grid(position, length, length, counts, counts));
+  Store(shape, Shape_Grid(position, length, length, counts, counts), kGridTag);
 }
 void Lines::Positions_Grid(int shape, glm::vec2 position, float length, int counts) {
   Positions_Grid(shape, glm::vec3(position, 0.0f), length, counts);
 }
 void Lines::Positions_Grid(int shape, glm::vec3 position, float width, float height, int counts) {
-  if (!Ok(shape >= 0, kGridTag, cond::kShape) || !Ok(width > 0.0f, kGridTag, cond::kWidth) ||
+  if (!Ok_Shape(shape, kGridTag) || !Ok(width > 0.0f, kGridTag, cond::kWidth) ||
       !Ok(height > 0.0f, kGridTag, cond::kHeight) || !Ok(counts >= 2, kGridTag, cond::kCounts))
     return;
-  Store(shape, Shape_Grid(position, width, height, counts, counts));
+  Store(shape, Shape_Grid(position, width, height, counts, counts), kGridTag);
 }
 void Lines::Positions_Grid(int shape, glm::vec2 position, float width, float height, int counts) {
   Positions_Grid(shape, glm::vec3(position, 0.0f), width, height, counts);
 }
 void Lines::Positions_Grid(int shape, glm::vec3 position, float length, int rows, int columns) {
-  if (!Ok(shape >= 0, kGridTag, cond::kShape) || !Ok(length > 0.0f, kGridTag, cond::kLength) ||
+  if (!Ok_Shape(shape, kGridTag) || !Ok(length > 0.0f, kGridTag, cond::kLength) ||
       !Ok(rows >= 2, kGridTag, cond::kRows) || !Ok(columns >= 2, kGridTag, cond::kColumns))
     return;
-  Store(shape, Shape_Grid(position, length, length, rows, columns));
+  Store(shape, Shape_Grid(position, length, length, rows, columns), kGridTag);
 }
 void Lines::Positions_Grid(int shape, glm::vec2 position, float length, int rows, int columns) {
   Positions_Grid(shape, glm::vec3(position, 0.0f), length, rows, columns);
 }
 void Lines::Positions_Grid(int shape, glm::vec3 position, float width, float height, int rows, int columns) {
-  if (!Ok(shape >= 0, kGridTag, cond::kShape) || !Ok(width > 0.0f, kGridTag, cond::kWidth) ||
+  if (!Ok_Shape(shape, kGridTag) || !Ok(width > 0.0f, kGridTag, cond::kWidth) ||
       !Ok(height > 0.0f, kGridTag, cond::kHeight) || !Ok(rows >= 2, kGridTag, cond::kRows) ||
       !Ok(columns >= 2, kGridTag, cond::kColumns))
     return;
-  Store(shape, Shape_Grid(position, width, height, rows, columns));
+  Store(shape, Shape_Grid(position, width, height, rows, columns), kGridTag);
 }
 void Lines::Positions_Grid(int shape, glm::vec2 position, float width, float height, int rows, int columns) {
   Positions_Grid(shape, glm::vec3(position, 0.0f), width, height, rows, columns);

@@ -104,7 +104,7 @@ bool Points::Apply_Material_NotTexture() {
 void Points::Change_UV_NotTexture(int shape, float step) {
   constexpr std::string_view tag = "\" Change_UV_NotTexture: ";
   if (!Ok(mode_ != Mode::Texture, tag, cond::kNotTexture) || !Ok(step >= 0.0f, tag, cond::kStep) ||
-      !Ok(!std::isinf(step), tag, cond::kStepFinite) || !Ok(shape >= 0, tag, cond::kShape))
+      !Ok(!std::isinf(step), tag, cond::kStepFinite) || !Ok_Shape(shape, tag))
     return;
   Set_Shape(step_, steps_, static_cast<size_t>(shape), step, 0.0f);
   Initialize_UV();
@@ -113,8 +113,8 @@ void Points::Change_UV_NotTexture(int shape, float step) {
 void Points::Change_UV_Segments_NotTexture(int shape, int segment, float step) {
   constexpr std::string_view tag = "\" Change_UV_Segments_NotTexture: ";
   if (!Ok(mode_ != Mode::Texture, tag, cond::kNotTexture) || !Ok(step >= 0.0f, tag, cond::kStep) ||
-      !Ok(!std::isinf(step), tag, cond::kStepFinite) || !Ok(shape >= 0, tag, cond::kShape) ||
-      !Ok(segment >= 0, tag, cond::kSegment))
+      !Ok(!std::isinf(step), tag, cond::kStepFinite) || !Ok_Shape(shape, tag) ||
+      !Ok_Index(shape, segment, tag, cond::kSegment, cond::kSegmentLimit))
     return;
   Set_Positions(step_, steps_, static_cast<size_t>(shape), static_cast<size_t>(segment), 1, step, 0.0f);
   Initialize_UV();
@@ -141,7 +141,7 @@ void Points::Change_Image_Texture(std::shared_ptr<const Image> image, int size) 
 void Points::Change_Opacity_Texture(int shape, float opacity) {
   constexpr std::string_view tag = "\" Change_Opacity_Texture: ";
   if (!Ok(opacity >= 0.0f, tag, cond::kOpacityLow) || !Ok(opacity <= 1.0f, tag, cond::kOpacityHigh) ||
-      !Ok(shape >= 0, tag, cond::kShape))
+      !Ok_Shape(shape, tag))
     return;
   Set_Shape(opacity_, opacities_, static_cast<size_t>(shape), opacity, 1.0f);
   flags_.structureRight = false;
@@ -150,7 +150,7 @@ void Points::Change_Opacity_Texture(int shape, float opacity) {
 void Points::Change_Opacity_Positions_Texture(int shape, int position, float opacity) {
   constexpr std::string_view tag = "\" Change_Opacity_Positions_Texture: ";
   if (!Ok(opacity >= 0.0f, tag, cond::kOpacityLow) || !Ok(opacity <= 1.0f, tag, cond::kOpacityHigh) ||
-      !Ok(shape >= 0, tag, cond::kShape) || !Ok(position >= 0, tag, cond::kPosition))
+      !Ok_Shape(shape, tag) || !Ok_Index(shape, position, tag, cond::kPosition, cond::kPositionLimit))
     return;
   Set_Positions(opacity_, opacities_, static_cast<size_t>(shape), static_cast<size_t>(position), 1, opacity,
                 1.0f);
@@ -161,20 +161,20 @@ void Points::Change_Opacity_Positions_Texture(int shape, int position, float opa
 
 void Points::Positions_Ellipse(int shape, glm::vec3 position, float length, int segments) {
   constexpr std::string_view tag = "\" Positions_Ellipse: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(length > 0.0f, tag, cond::kLength) ||
+  if (!Ok_Shape(shape, tag) || !Ok(length > 0.0f, tag, cond::kLength) ||
       !Ok(segments >= 3, tag, cond::kSegments3))
     return;
-  Store(shape, Shape_Ellipse(position, length, length, segments));
+  Store(shape, Shape_Ellipse(position, length, length, segments), tag);
 }
 void Points::Positions_Ellipse(int shape, glm::vec2 position, float length, int segments) {
   Positions_Ellipse(shape, glm::vec3(position, 0.0f), length, segments);
 }
 void Points::Positions_Ellipse(int shape, glm::vec3 position, float width, float height, int segments) {
   constexpr std::string_view tag = "\" Positions_Ellipse: ";
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(width > 0.0f, tag, cond::kWidth) ||
+  if (!Ok_Shape(shape, tag) || !Ok(width > 0.0f, tag, cond::kWidth) ||
       !Ok(height > 0.0f, tag, cond::kHeight) || !Ok(segments >= 3, tag, cond::kSegments3))
     return;
-  Store(shape, Shape_Ellipse(position, width, height, segments));
+  Store(shape, Shape_Ellipse(position, width, height, segments), tag);
 }
 void Points::Positions_Ellipse(int shape, glm::vec2 position, float width, float height, int segments) {
   Positions_Ellipse(shape, glm::vec3(position, 0.0f), width, height, segments);
@@ -184,13 +184,13 @@ void Points::Positions_CatmullRom(int shape, std::span<const glm::vec3> position
                                   bool uniformly) {
   constexpr std::string_view tag = "\" Positions_CatmullRom: ";
   const long long n = static_cast<long long>(positions.size());
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(n >= 3, tag, cond::kLength3) ||
+  if (!Ok_Shape(shape, tag) || !Ok(n >= 3, tag, cond::kLength3) ||
       !Ok(segments >= n, tag, "must be \"segments >= positions.Length\""))
     return;
   if (uniformly &&
       !Ok((segments - 1) % (n - 1) == 0, tag, "must be \"(segments - 1) % (positions.Length - 1) == 0\""))
     return;
-  Store(shape, Shape_CatmullRom(positions, segments, uniformly));
+  Store(shape, Shape_CatmullRom(positions, segments, uniformly), tag);
 }
 void Points::Positions_CatmullRom(int shape, std::span<const glm::vec2> positions, int segments,
                                   bool uniformly) {
@@ -202,14 +202,14 @@ void Points::Positions_QuadraticBezier(int shape, std::span<const glm::vec3> pos
                                        bool uniformly) {
   constexpr std::string_view tag = "\" Positions_QuadraticBezier: ";
   const long long n = static_cast<long long>(positions.size());
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(n >= 3, tag, cond::kLength3) ||
+  if (!Ok_Shape(shape, tag) || !Ok(n >= 3, tag, cond::kLength3) ||
       !Ok((n - 1) % 2 == 0, tag, "must be \"(positions.Length - 1) % 2 == 0\"") ||
       !Ok(segments >= (n - 1) / 2 + 1, tag, "must be \"segments >= (positions.Length - 1) / 2 + 1\""))
     return;
   if (uniformly && !Ok((segments - 1) % ((n - 1) / 2) == 0, tag,
                        "must be \"(segments - 1) % ((positions.Length - 1) / 2) == 0\""))
     return;
-  Store(shape, Shape_QuadraticBezier(positions, segments, uniformly));
+  Store(shape, Shape_QuadraticBezier(positions, segments, uniformly), tag);
 }
 void Points::Positions_QuadraticBezier(int shape, std::span<const glm::vec2> positions, int segments,
                                        bool uniformly) {
@@ -221,14 +221,14 @@ void Points::Positions_CubicBezier(int shape, std::span<const glm::vec3> positio
                                    bool uniformly) {
   constexpr std::string_view tag = "\" Positions_CubicBezier: ";
   const long long n = static_cast<long long>(positions.size());
-  if (!Ok(shape >= 0, tag, cond::kShape) || !Ok(n >= 4, tag, cond::kLength4) ||
+  if (!Ok_Shape(shape, tag) || !Ok(n >= 4, tag, cond::kLength4) ||
       !Ok((n - 1) % 3 == 0, tag, "must be \"(positions.Length - 1) % 3 == 0\"") ||
       !Ok(segments >= (n - 1) / 3 + 1, tag, "must be \"segments >= (positions.Length - 1) / 3 + 1\""))
     return;
   if (uniformly && !Ok((segments - 1) % ((n - 1) / 3) == 0, tag,
                        "must be \"(segments - 1) % ((positions.Length - 1) / 3) == 0\""))
     return;
-  Store(shape, Shape_CubicBezier(positions, segments, uniformly));
+  Store(shape, Shape_CubicBezier(positions, segments, uniformly), tag);
 }
 void Points::Positions_CubicBezier(int shape, std::span<const glm::vec2> positions, int segments,
                                    bool uniformly) {

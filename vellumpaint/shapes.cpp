@@ -44,8 +44,11 @@ std::vector<glm::vec3> Subdivide(Curve curve, std::span<const glm::vec3> p, int 
       long long remaining = extra;
       for (size_t m = 0; m < k; ++m) {
         // Every span of zero length: share the points evenly instead of dividing by zero.
-        const float share = total > 0.0f ? static_cast<float>(extra) * length[m] / total
-                                         : static_cast<float>(extra / static_cast<long long>(k));
+        float share = total > 0.0f ? static_cast<float>(extra) * length[m] / total
+                                   : static_cast<float>(extra / static_cast<long long>(k));
+        // A control point at infinity makes inf / inf: no share at all rather than NaN cast to an integer
+        // (the points such a curve yields are refused when they are stored).
+        if (!(share >= 0.0f && share <= static_cast<float>(extra))) share = 0.0f;
         const auto c = static_cast<long long>(std::nearbyint(share));  // halves to the even neighbour
         const bool lastSpan = m + 1 == k;
         if (remaining - c < 0 || (remaining - c > 0 && lastSpan)) {

@@ -48,6 +48,13 @@ class Drawing : protected detail::DrawingState {
   void Positions_Clear();
   void Positions_Clear(int shape);
 
+  // Indices may run ahead of the data (Positions(3, ...) on an empty object makes shapes 0 to 2), but not by
+  // more than kIndexSlack: a shape index at or past Get_Shapes() + kIndexSlack, or a position (or segment)
+  // index at or past Get_Positions(shape) + kIndexSlack, is refused with an error line instead of growing the
+  // arrays to that size. Positions, widths and offsets must be finite: a call with NaN or an infinity in them,
+  // or whose generated points overflow, logs its error line and stores nothing.
+  static constexpr int kIndexSlack = 65536;
+
   void Change_Color(int shape, glm::vec4 color);
   void Change_Color_Positions(int shape, int position, glm::vec4 color);
   void Change_Width(int shape, float width);
@@ -159,7 +166,13 @@ class Drawing : protected detail::DrawingState {
   bool Ok(bool ok, std::string_view tag, std::string_view condition) const;
   void Report(std::string_view tag, std::string_view condition) const;
   void Warn(std::string_view tag, std::string_view text) const;
-  void Store(int shape, std::span<const glm::vec3> positions);
+  // Stores the positions of one shape; refused with `tag`'s error line when one of them is not finite.
+  void Store(int shape, std::span<const glm::vec3> positions, std::string_view tag);
+  // shape >= 0 and within kIndexSlack of Get_Shapes(), each with its error line.
+  bool Ok_Shape(int shape, std::string_view tag) const;
+  // index >= 0 (`negative` is its condition) and within kIndexSlack of the shape's positions.
+  bool Ok_Index(int shape, int index, std::string_view tag, std::string_view negative,
+                std::string_view limit) const;
   void Calculations(std::string_view tag, bool normals, bool tangents, bool notTexture);
   void Grow_Base(size_t shapes);
   void Resize_Segments(size_t n);

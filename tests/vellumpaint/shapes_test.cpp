@@ -1,3 +1,6 @@
+#include <functional>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "tests/vellumpaint/capture.h"
@@ -91,6 +94,60 @@ TEST(VellumPaintShapes, QuadraticBezierWithFourPointsIsRefused) {
   EXPECT_EQ(log.errors[0],
             "VellumPaint Game Line \"shapes\" Positions_QuadraticBezier: must be \"(positions.Length - 1) % "
             "2 == 0\"");
+}
+
+// A control point at infinity used to turn inf / inf into an integer count; overflowing points poisoned the mesh.
+TEST(VellumPaintShapes, NonFiniteOrOverflowingInputStoresNothingAndLogsOneLine) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<void(Line&)> call;
+    std::string error;
+  };
+  const std::vector<glm::vec3> cubic = {{0, 0, 0}, {inf, 1, 0}, {2, 1, 0}, {3, 0, 0}};
+  const std::vector<glm::vec3> withNan = {{0, 0, 0}, {nan, 1, 0}};
+  const std::string header = "VellumPaint Game Line \"shapes";
+  const Case cases[] = {
+      {"CubicThroughInfinity", [&](Line& l) { l.Positions_CubicBezier(0, cubic, 9, false); },
+       header + "\" Positions_CubicBezier: must be \"positions finite\""},
+      {"RectangleThatOverflows", [&](Line& l) { l.Positions_Rectangle(0, glm::vec3(3e38f, 0, 0), 3e38f, 1.0f); },
+       header + "\" Positions_Rectangle: must be \"positions finite\""},
+      {"NanPoint", [&](Line& l) { l.Positions(0, withNan); }, header + "\" Positions: must be \"positions finite\""},
+      {"InfiniteEllipse", [&](Line& l) { l.Positions_Ellipse(0, glm::vec3(0), inf, 8); },
+       header + "\" Positions_Ellipse: must be \"positions finite\""},
+      {"InfiniteWidth", [&](Line& l) { l.Change_Width(0, inf); }, header + "\" Change_Width: must be \"width < Scalar.Infinity\""},
+      {"NanOffset", [&](Line& l) { l.Change_Offset(0, glm::vec3(nan)); }, header + "\" Change_Offset: must be \"offset finite\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto line = Make();
+    LogCapture log;
+    c.call(*line);
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0], c.error);
+    EXPECT_EQ(line->Get_Shapes(), 0);
+  }
+}
+
+// An index far past the data used to grow the arrays to it: two billion widths are eight gigabytes.
+TEST(VellumPaintShapes, IndicesFarPastTheDataAreRefused) {
+  auto line = Make();
+  line->Positions(0, std::vector<glm::vec3>{{0, 0, 0}, {1, 0, 0}});
+  LogCapture log;
+  line->Change_Width_Positions(0, 2000000000, 2.0f);
+  line->Change_Color(2000000000, glm::vec4(1));
+  line->Positions(Drawing::kIndexSlack + 1, std::vector<glm::vec3>{{0, 0, 0}, {1, 0, 0}});
+  ASSERT_EQ(log.errors.size(), 3u);
+  EXPECT_EQ(log.errors[0],
+            "VellumPaint Game Line \"shapes\" Change_Width_Positions: must be \"position < Get_Positions(shape) + 65536\"");
+  EXPECT_EQ(log.errors[1], "VellumPaint Game Line \"shapes\" Change_Color: must be \"shape < Get_Shapes() + 65536\"");
+  EXPECT_EQ(line->Get_Shapes(), 1);
+  // Running ahead within the slack still works, as Positions(3, ...) on an empty line does.
+  log.Clear();
+  line->Change_Width_Positions(0, 2 + Drawing::kIndexSlack - 1, 2.0f);
+  line->Positions(1 + Drawing::kIndexSlack - 1, std::vector<glm::vec3>{{0, 0, 0}, {1, 0, 0}});
+  EXPECT_TRUE(log.errors.empty());
+  EXPECT_EQ(line->Get_Shapes(), 1 + Drawing::kIndexSlack);
 }
 
 }  // namespace
