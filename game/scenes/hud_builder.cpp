@@ -4,6 +4,7 @@
 #include "game/core/ingame_gui_manager.h"
 #include "game/core/static_config.h"
 #include "game/fx/combat_zone.h"
+#include "game/fx/tween_text.h"
 #include "game/fx/threat_arrows.h"
 #include "game/scenes/level_builder.h"
 #include "game/scenes/ui_factory.h"
@@ -132,8 +133,10 @@ GameObject& BuildLevelHud() {
     MakeLabel(tp, "Line" + std::to_string(i), lines[i], {0.5f, 1.0f}, {0.0f, -110.0f - 52.0f * i}, {820.0f, 48.0f}, 30.0f,
               ui::TextAnchor::MiddleCenter);
   }
-  MakeButton(tp, "Start", "TAP TO FLY", {0.5f, 0.0f}, {0.0f, 28.0f}, {420.0f, 90.0f}, [h] { h->StartGameFromTutorial(); },
-             kAccent, "Icon_Play");
+  ui::Button& start = MakeButton(tp, "Start", "TAP TO FLY", {0.5f, 0.0f}, {0.0f, 28.0f}, {420.0f, 90.0f},
+                                 [h] { h->StartGameFromTutorial(); }, kAccent, "Icon_Play");
+  // The run waits here with the game's clock stopped; the label pulses on real time.
+  if (auto* label = start.GetComponentInChildren<ui::Text>()) label->gameObject().AddComponent<TweenText>();
   hud.tutorialPopup = &tutorial;
 
   // Game over with the run summary.
