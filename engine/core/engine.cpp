@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 
@@ -23,28 +24,61 @@ double MonotonicSeconds() {
 // ---------------------------------------------------------------------------------------------------------------
 // Time
 
-#define CLOCK (g_current ? &g_current->clock() : nullptr)
+namespace {
+// The current engine's clock, or null between engines (Time then reads as stopped).
+auto* CurrentClock() { return internal::EngineAccess::Clock(g_current); }
+}  // namespace
+
 float Time::deltaTime() {
-  auto* c = CLOCK;
+  auto* c = CurrentClock();
   return c ? static_cast<float>(c->inFixedStep ? c->fixedDeltaTime : c->deltaTime) : 0.0f;
 }
-float Time::unscaledDeltaTime() { return CLOCK ? static_cast<float>(CLOCK->unscaledDeltaTime) : 0.0f; }
-float Time::time() { return CLOCK ? static_cast<float>(CLOCK->time) : 0.0f; }
-double Time::timeAsDouble() { return CLOCK ? CLOCK->time : 0.0; }
-float Time::unscaledTime() { return CLOCK ? static_cast<float>(CLOCK->unscaledTime) : 0.0f; }
-double Time::unscaledTimeAsDouble() { return CLOCK ? CLOCK->unscaledTime : 0.0; }
-float Time::realtimeSinceStartup() { return CLOCK ? static_cast<float>(CLOCK->realtime) : 0.0f; }
-double Time::realtimeAsDouble() { return CLOCK ? CLOCK->realtime : 0.0; }
-float Time::timeScale() { return CLOCK ? static_cast<float>(CLOCK->timeScale) : 1.0f; }
+float Time::unscaledDeltaTime() {
+  auto* c = CurrentClock();
+  return c ? static_cast<float>(c->unscaledDeltaTime) : 0.0f;
+}
+float Time::time() {
+  auto* c = CurrentClock();
+  return c ? static_cast<float>(c->time) : 0.0f;
+}
+double Time::timeAsDouble() {
+  auto* c = CurrentClock();
+  return c ? c->time : 0.0;
+}
+float Time::unscaledTime() {
+  auto* c = CurrentClock();
+  return c ? static_cast<float>(c->unscaledTime) : 0.0f;
+}
+double Time::unscaledTimeAsDouble() {
+  auto* c = CurrentClock();
+  return c ? c->unscaledTime : 0.0;
+}
+float Time::realtimeSinceStartup() {
+  auto* c = CurrentClock();
+  return c ? static_cast<float>(c->realtime) : 0.0f;
+}
+double Time::realtimeAsDouble() {
+  auto* c = CurrentClock();
+  return c ? c->realtime : 0.0;
+}
+float Time::timeScale() {
+  auto* c = CurrentClock();
+  return c ? static_cast<float>(c->timeScale) : 1.0f;
+}
 void Time::SetTimeScale(float scale) {
-  if (CLOCK) CLOCK->timeScale = std::max(0.0f, scale);
+  if (auto* c = CurrentClock()) c->timeScale = std::max(0.0f, scale);
 }
-float Time::fixedDeltaTime() { return CLOCK ? static_cast<float>(CLOCK->fixedDeltaTime) : 0.02f; }
+float Time::fixedDeltaTime() {
+  auto* c = CurrentClock();
+  return c ? static_cast<float>(c->fixedDeltaTime) : 0.02f;
+}
 void Time::SetFixedDeltaTime(float step) {
-  if (CLOCK && step > 0.0f) CLOCK->fixedDeltaTime = step;
+  if (auto* c = CurrentClock(); c && step > 0.0f) c->fixedDeltaTime = step;
 }
-long long Time::frameCount() { return CLOCK ? CLOCK->frameCount : 0; }
-#undef CLOCK
+long long Time::frameCount() {
+  auto* c = CurrentClock();
+  return c ? c->frameCount : 0;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Routine promise

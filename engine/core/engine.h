@@ -133,6 +133,12 @@ struct EngineOptions {
 
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace internal {
+class EngineAccess;
+}  // namespace internal
+
+// The engine of one process: what a game calls. The calls objects and modules make on it are private
+// (engine/core/engine_internal.h).
 class Engine {
  public:
   explicit Engine(EngineOptions options = {});
@@ -205,19 +211,7 @@ class Engine {
   void BeginConstruction() { ++constructionDepth_; }
   void EndConstruction();
 
-  // The GUI pass (called by the UI subsystem while it renders).
-  void DispatchOnGUI();
-
-  // Internal: called by objects and components.
-  void OnComponentAttached(Component& c);
-  void TryAwake(Component& c);
-  void QueueStart(Component& c);
-  RoutineId StartRoutine(Component& owner, Routine routine);
-  void StopRoutine(RoutineId id);
-  void StopRoutinesOf(const Component& owner);
-  Scene* sceneForNewObjects() { return active_.get(); }
-  void AddObject(GameObject* object, Scene* scene);
-  void MoveToScene(GameObject& object, Scene* scene);
+  // Routines alive now (tests check that finished ones are freed).
   size_t routineCount() const { return routines_.size(); }
   // Scenes activated so far (a frame that activates one, or runs its first frame, is a load frame).
   long long sceneActivations() const { return sceneActivations_; }
@@ -227,16 +221,28 @@ class Engine {
   // The frame a wait begins in: between frames, waits count from the frame that just ended.
   long long waitStamp() const { return inFrame_ ? clock_.frameCount : clock_.frameCount - 1; }
 
-  // Time state (read through Time::).
+ private:
+  // What objects, components and the engine's own modules call (engine/core/engine_internal.h).
+  friend class internal::EngineAccess;
+  void DispatchOnGUI();
+  void OnComponentAttached(Component& c);
+  void TryAwake(Component& c);
+  void QueueStart(Component& c);
+  RoutineId StartRoutine(Component& owner, Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopRoutinesOf(const Component& owner);
+  Scene* sceneForNewObjects() { return active_.get(); }
+  void AddObject(GameObject* object, Scene* scene);
+  void MoveToScene(GameObject& object, Scene* scene);
+
+  // Time state, read through Time:: and written by the frame loop.
   struct Clock {
     double deltaTime = 0, unscaledDeltaTime = 0, time = 0, unscaledTime = 0, realtime = 0;
     double fixedDeltaTime = 0.02, fixedAccumulator = 0, timeScale = 1;
     long long frameCount = 0;
     bool inFixedStep = false;
   };
-  Clock& clock() { return clock_; }
 
- private:
   struct RoutineEntry {
     RoutineId id;
     Ref<Component> owner;

@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include "engine/core/engine.h"
+#include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -100,16 +101,16 @@ void Component::SetEnabled(bool enabled) {
   if (enabled) {
     enabledCalled_ = true;
     OnEnable();
-    if (!started_) Engine::Current().QueueStart(*this);
+    if (!started_) internal::EngineAccess::QueueStart(Engine::Current(), *this);
   } else if (enabledCalled_) {
     enabledCalled_ = false;
     OnDisable();
   }
 }
 
-RoutineId Component::StartRoutine(Routine routine) { return Engine::Current().StartRoutine(*this, std::move(routine)); }
-void Component::StopRoutine(RoutineId id) { Engine::Current().StopRoutine(id); }
-void Component::StopAllRoutines() { Engine::Current().StopRoutinesOf(*this); }
+RoutineId Component::StartRoutine(Routine routine) { return internal::EngineAccess::StartRoutine(Engine::Current(), *this, std::move(routine)); }
+void Component::StopRoutine(RoutineId id) { internal::EngineAccess::StopRoutine(Engine::Current(), id); }
+void Component::StopAllRoutines() { internal::EngineAccess::StopRoutinesOf(Engine::Current(), *this); }
 
 bool Component::HandlesMessage(std::string_view name) const {
   for (const auto& h : handlers_) {
@@ -250,8 +251,8 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     }
   }
   GameObject& go = gameObject();
-  Scene* target = parent ? parent->gameObject().scene() : Engine::Current().sceneForNewObjects();
-  if (parent && target != go.scene()) Engine::Current().MoveToScene(go, target);
+  Scene* target = parent ? parent->gameObject().scene() : internal::EngineAccess::SceneForNewObjects(Engine::Current());
+  if (parent && target != go.scene()) internal::EngineAccess::MoveToScene(Engine::Current(), go, target);
   go.RefreshActive();
 }
 
@@ -329,7 +330,7 @@ GameObject& GameObject::Create(std::string name) {
   Engine& engine = Engine::Current();
   auto* go = new GameObject();
   go->name = std::move(name);
-  engine.AddObject(go, engine.sceneForNewObjects());
+  internal::EngineAccess::AddObject(engine, go, internal::EngineAccess::SceneForNewObjects(engine));
   go->transform_ = &go->AddComponent<Transform>();
   return *go;
 }
@@ -339,7 +340,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c, uint8_t callbacks
   ref.gameObject_ = this;
   ref.callbacks_ = callbacks;
   components_.push_back(std::move(c));
-  Engine::Current().OnComponentAttached(ref);
+  internal::EngineAccess::OnComponentAttached(Engine::Current(), ref);
 }
 
 void GameObject::SetActive(bool active) {
@@ -359,13 +360,13 @@ void GameObject::RefreshActive() {
     if (c->destroyed_) continue;
     if (now) {
       if (!c->awoken_) {
-        engine.TryAwake(*c);  // awakens now, or when the open construction scope closes
+        internal::EngineAccess::TryAwake(engine, *c);  // awakens now, or when the open construction scope closes
       } else if (c->enabled_ && !c->enabledCalled_) {
         c->enabledCalled_ = true;
         c->OnEnable();
       }
     } else {
-      if (c->routineCount_ > 0) engine.StopRoutinesOf(*c);
+      if (c->routineCount_ > 0) internal::EngineAccess::StopRoutinesOf(engine, *c);
       if (c->enabledCalled_) {
         c->enabledCalled_ = false;
         c->OnDisable();

@@ -1,5 +1,8 @@
 #include "engine/kit/pool.h"
 
+#include "engine/kit/pool_system.h"
+
+#include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -109,7 +112,7 @@ GameObject* PoolSystem::Spawn(const Prefab& prefab, const Vector3& position, con
   if (g) {
     Transform& tr = g->transform();
     if (tr.parent() != target) tr.SetParent(target, false);
-    if (!target) engine.MoveToScene(*g, &engine.activeScene());
+    if (!target) internal::EngineAccess::MoveToScene(engine, *g, &engine.activeScene());
     tr.SetPositionAndRotation(position, rotation);
     tag->spawned = true;
     ++tag->life;
@@ -198,12 +201,12 @@ void PoolSystem::DespawnLater(GameObject* instance, float delay) {
     return;
   }
   if (!tag->spawned) return;
-  delayed_.push_back({Ref<GameObject>(instance), tag->life, Engine::Current().clock().time + delay});
+  delayed_.push_back({Ref<GameObject>(instance), tag->life, Time::timeAsDouble() + delay});
 }
 
 void PoolSystem::AfterRoutines() {
   if (delayed_.empty()) return;
-  double now = Engine::Current().clock().time;
+  double now = Time::timeAsDouble();
   for (size_t i = 0; i < delayed_.size();) {
     Delayed d = delayed_[i];
     if (now + 1e-9 < d.at) {

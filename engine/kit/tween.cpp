@@ -231,8 +231,7 @@ void TweenRunner::Configure(const TweenSettings& settings) {
 }
 
 double TweenRunner::Now(bool unscaled) const {
-  const Engine::Clock& c = Engine::Current().clock();
-  return unscaled ? c.unscaledTime : c.time;
+  return unscaled ? Time::unscaledTimeAsDouble() : Time::timeAsDouble();
 }
 
 double TweenRunner::ElapsedOf(const Slot& s) const {

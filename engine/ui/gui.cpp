@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
 #include "engine/input/devices.h"
 #include "engine/io/resources.h"
@@ -172,7 +173,7 @@ void UISystem::RunGUIPass(render::DrawList2D& out, int width, int height) {
   s.passTextures.clear();
   s.freeButtons = 0;
   g_pass = &s;
-  Engine::Current().DispatchOnGUI();
+  internal::EngineAccess::DispatchOnGUI(Engine::Current());
   // A window left open by a callback is closed here rather than tripping ImGui's checks.
   if (s.windowDepth > 0) {
     Log::Error("Gui: {} window(s) begun without EndWindow", s.windowDepth);

@@ -41,7 +41,16 @@ class UISystem final : public Subsystem {
   int screenWidth() const;
   int screenHeight() const;
 
-  // Internal registration by components.
+  struct GuiState;
+
+ private:
+  // Registration by the components the subsystem draws, routes pointers to or publishes.
+  friend class Canvas;
+  friend class ScreenTexture;
+  friend class ScreenFade;
+  friend class TouchStick;
+  friend class TouchDPad;
+  friend class TouchButton;
   void AddCanvas(Canvas* c);
   void RemoveCanvas(Canvas* c);
   void AddScreenTexture(ScreenTexture* t);
@@ -51,9 +60,6 @@ class UISystem final : public Subsystem {
   void SetFade(ScreenFade* f) { fade_ = f; }
   ScreenFade* fade() const { return fade_.get(); }
 
-  struct GuiState;
-
- private:
   struct Node {
     Graphic* graphic;
     Rect screenRect;
@@ -103,7 +109,6 @@ class UISystem final : public Subsystem {
   render::OverlayId canvasOverlay_ = 0;
   render::OverlayId guiOverlay_ = 0;
   std::unique_ptr<GuiState> gui_;
-  friend class Canvas;
   friend class Gui;
 };
 
