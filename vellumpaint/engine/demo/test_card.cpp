@@ -116,27 +116,31 @@ class Card : public Component {
   }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   std::filesystem::path out = "vellumpaint_test_card.png";
   int frames = 30;
   bool hidden = false;
+};
+
+// False (after the usage line) for an unknown argument.
+bool ParseArguments(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--out") && i + 1 < argc) {
-      out = argv[++i];
+      o.out = argv[++i];
     } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
-      frames = std::max(1, std::atoi(argv[++i]));
+      o.frames = std::max(1, std::atoi(argv[++i]));
     } else if (!std::strcmp(argv[i], "--hidden")) {
-      hidden = true;
+      o.hidden = true;
     } else {
       std::fprintf(stderr, "usage: %s [--out FILE] [--frames N] [--hidden]\n", argv[0]);
-      return 2;
+      return false;
     }
   }
+  return true;
+}
 
-  VellumPaint::Install_Engine();
-  Engine engine;
+// The window, the UI and an orthographic camera looking at the card.
+bool OpenCard(bool hidden) {
   render::WindowOptions options;
   options.title = "VellumPaint test card";
   options.width = 1280;
@@ -145,9 +149,9 @@ int main(int argc, char** argv) {
   options.highDpi = false;
   options.hidden = hidden;
   options.pollEvents = true;
-  if (!render::OpenWindow(options)) return 1;
+  if (!render::OpenWindow(options)) return false;
   render::RegisterResourceLoaders();
-  engine.GetSubsystem<ui::UISystem>();
+  Engine::Current().GetSubsystem<ui::UISystem>();
 
   GameObject& camObject = GameObject::Create("Camera");
   camObject.tag = "MainCamera";
@@ -156,19 +160,26 @@ int main(int argc, char** argv) {
   cam.orthographic = true;
   cam.orthographicSize = 9.0f;
   cam.backgroundColor = Color(0.07f, 0.09f, 0.14f, 1.0f);
+  return true;
+}
 
-  // Strips: texture x colour x vertex colour, so the vertex colours show.
-  auto plain = Material::Create("Unlit/Transparent");
-  auto capsMat = Material::Create("Unlit/Transparent");
-  capsMat->SetMainTexture(Caps_Texture());
-  auto ramp = Material::Create("Unlit/Transparent");
-  ramp->SetMainTexture(Ramp_Texture());
+// Strips: texture x colour x vertex colour, so the vertex colours show.
+struct Materials {
+  std::shared_ptr<Material> plain, caps, ramp;
+  Materials() {
+    plain = Material::Create("Unlit/Transparent");
+    caps = Material::Create("Unlit/Transparent");
+    caps->SetMainTexture(Caps_Texture());
+    ramp = Material::Create("Unlit/Transparent");
+    ramp->SetMainTexture(Ramp_Texture());
+  }
+};
 
-  std::vector<std::unique_ptr<Line>> lines;
-  Card& card = GameObject::Create("Card").AddComponent<Card>();
-  const glm::vec4 white(1.0f), amber(1.0f, 0.72f, 0.25f, 1.0f), teal(0.3f, 0.9f, 0.85f, 1.0f);
+using Lines = std::vector<std::unique_ptr<Line>>;
+const glm::vec4 kWhite(1.0f), kAmber(1.0f, 0.72f, 0.25f, 1.0f), kTeal(0.3f, 0.9f, 0.85f, 1.0f);
 
-  // Row 1: joins on a zig-zag (miter, round, bevel, none), and a closed rectangle with a closing miter.
+// Row 1: joins on a zig-zag (miter, round, bevel, none), and a closed rectangle with a closing miter.
+void AddJoins(Lines& lines, Card& card, const Materials& m) {
   struct Join {
     const char* name;
     bool miter;
@@ -181,26 +192,28 @@ int main(int argc, char** argv) {
                         {"no joins", false, 0, false}};
   for (int j = 0; j < 4; ++j) {
     const float x0 = -15.0f + 6.4f * j;
-    auto& line = lines.emplace_back(New_Line(joins[j].name, plain));
+    auto& line = lines.emplace_back(New_Line(joins[j].name, m.plain));
     line->Positions(
         0, std::vector<glm::vec2>{{x0, 5.2f}, {x0 + 1.6f, 7.6f}, {x0 + 3.2f, 5.2f}, {x0 + 4.8f, 7.6f}});
     line->Change_Width(0, 0.7f);
-    line->Change_Color(0, j % 2 ? teal : amber);
+    line->Change_Color(0, j % 2 ? kTeal : kAmber);
     line->Change_Joins(0, joins[j].miter, joins[j].round, joins[j].bevel, false, 3.0f, 0.12f, 0.001f);
     line->Draw_Game();
     card.labels.push_back({Vector3(x0 + 2.4f, 4.6f, 0), joins[j].name});
   }
   {
-    auto& line = lines.emplace_back(New_Line("closed", plain));
+    auto& line = lines.emplace_back(New_Line("closed", m.plain));
     line->Positions_Rectangle(0, glm::vec2(11.0f, 5.2f), 3.6f, 2.4f);
     line->Change_Width(0, 0.5f);
-    line->Change_Color(0, white);
+    line->Change_Color(0, kWhite);
     line->Change_Joins(0, true, 0, false, true, 3.0f, 0.12f, 0.001f);
     line->Draw_Game();
     card.labels.push_back({Vector3(12.8f, 4.6f, 0), "closed, last join"});
   }
+}
 
-  // Row 2: caps (outer edge: Right = round half of the caps texture, Left = pointed half), then tapering.
+// Row 2: caps (outer edge: Right = round half of the caps texture, Left = pointed half), then tapering.
+void AddCaps(Lines& lines, Card& card, const Materials& m) {
   struct Caps {
     const char* name;
     Cap start, end;
@@ -211,19 +224,19 @@ int main(int argc, char** argv) {
                        {"Left / Right", Cap::Left, Cap::Right}};
   for (int c = 0; c < 4; ++c) {
     const float x0 = -14.6f + 4.9f * c;
-    auto& line = lines.emplace_back(New_Line(caps[c].name, plain));
+    auto& line = lines.emplace_back(New_Line(caps[c].name, m.plain));
     line->Positions(0, std::vector<glm::vec2>{{x0, 2.0f}, {x0 + 1.5f, 3.0f}, {x0 + 3.0f, 2.0f}});
     line->Change_Width(0, 0.8f);
-    line->Change_Color(0, amber);
+    line->Change_Color(0, kAmber);
     line->Change_Caps(0, caps[c].start, caps[c].end);
     line->Change_Joins(0, true, 0, false, false, 3.0f, 0.12f, 0.001f);
-    VellumPaint::Apply_Material_Caps(*line, capsMat);
+    VellumPaint::Apply_Material_Caps(*line, m.caps);
     line->Draw_Game();
     card.labels.push_back({Vector3(x0 + 1.5f, 1.1f, 0), caps[c].name});
   }
   {
     // A Catmull-Rom curve tapering from 0.1 to 1.2 wide, its colour running through the spectrum per vertex.
-    auto& line = lines.emplace_back(New_Line("taper", plain));
+    auto& line = lines.emplace_back(New_Line("taper", m.plain));
     const std::vector<glm::vec2> control = {
         {5.0f, 1.8f}, {7.5f, 3.4f}, {10.0f, 1.6f}, {12.5f, 3.4f}, {15.0f, 2.2f}};
     line->Positions_CatmullRom(0, std::span<const glm::vec2>(control), 48, true);
@@ -239,12 +252,14 @@ int main(int argc, char** argv) {
                                              std::clamp(2.0f - std::fabs(h - 4.0f), 0.0f, 1.0f), 1.0f));
     }
     line->Change_Caps(0, Cap::None, Cap::Right);
-    VellumPaint::Apply_Material_Caps(*line, capsMat);
+    VellumPaint::Apply_Material_Caps(*line, m.caps);
     line->Draw_Game();
     card.labels.push_back({Vector3(10.0f, 1.1f, 0), "tapered, vertex colours"});
   }
+}
 
-  // Row 3: the texture ramp in each UV mode on the same three-segment shape.
+// Row 3: the texture ramp in each UV mode on the same three-segment shape.
+void AddUVModes(Lines& lines, Card& card, const Materials& m) {
   struct Uv {
     const char* name;
     float step;
@@ -255,18 +270,20 @@ int main(int argc, char** argv) {
                     {"UV step infinity: whole shape", kInf, true}};
   for (int u = 0; u < 3; ++u) {
     const float y0 = -0.9f - 1.5f * u;
-    auto& line = lines.emplace_back(New_Line(uvs[u].name, ramp));
+    auto& line = lines.emplace_back(New_Line(uvs[u].name, m.ramp));
     line->Positions(
         0, std::vector<glm::vec2>{{-15.0f, y0}, {-11.0f, y0 + 0.9f}, {-8.5f, y0}, {-2.5f, y0 + 0.6f}});
     line->Change_Width(0, 0.7f);
-    line->Change_Color(0, white);
+    line->Change_Color(0, kWhite);
     line->Change_UV(0, uvs[u].step, uvs[u].correction);
     line->Change_Joins(0, true, 0, false, false, 3.0f, 0.12f, 0.001f);
     line->Draw_Game();
     card.labels.push_back({Vector3(2.0f, y0 + 0.65f, 0), uvs[u].name});
   }
+}
 
-  // The circle marker around a stand-in for the plane, tilted towards the camera as the level camera sees it.
+// The circle marker around a stand-in for the plane, tilted towards the camera as the level camera sees it.
+void AddRing(Card& card) {
   GameObject& plane = GameObject::Create("Plane");
   plane.transform().SetPosition(Vector3(8.0f, -3.4f, 0.0f));
   plane.transform().SetRotation(math::Euler(-60.0f, 0.0f, 0.0f));
@@ -285,8 +302,10 @@ int main(int argc, char** argv) {
     ring.parent = &plane;
     card.labels.push_back({Vector3(8.0f, -7.2f, 0), "CircleLine (additive dashed glow)"});
   }
+}
 
-  // Editor mode: a bevelled star in GUI space (y down), its caps in the caps texture.
+// Editor mode: a bevelled star in GUI space (y down), its caps in the caps texture.
+std::unique_ptr<Line> MakePreview() {
   std::unique_ptr<Line> preview;
   Line::Create_Editor(preview, "preview");
   std::vector<glm::vec2> star;
@@ -305,9 +324,11 @@ int main(int argc, char** argv) {
   previewCaps->SetMainTexture(Caps_Texture());
   previewCaps->SetColor(Color(1.0f, 0.6f, 0.3f, 1.0f));
   VellumPaint::Apply_Material_Caps(*preview, previewCaps);
-  card.preview = preview.get();
+  return preview;
+}
 
-  // Texture mode: dots on a spiral painted into an image, shown through an engine texture.
+// Texture mode: dots on a spiral painted into an image, shown through an engine texture.
+void PaintSpiral(VellumPaint::ImageTexture& painting) {
   std::unique_ptr<VellumPaint::Points> painter;
   VellumPaint::Points::Create_Texture(painter, "painter");
   std::vector<glm::vec2> dots;
@@ -321,16 +342,38 @@ int main(int argc, char** argv) {
   painter->Change_Opacity_Texture(0, 0.8f);
   VellumPaint::Image canvas(128, 128, glm::vec4(0.1f, 0.15f, 0.3f, 1.0f));
   painter->Draw_Texture(&canvas);
-  VellumPaint::ImageTexture painting;
   painting.Update(canvas);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseArguments(argc, argv, o)) return 2;
+
+  VellumPaint::Install_Engine();
+  Engine engine;
+  if (!OpenCard(o.hidden)) return 1;
+
+  Materials materials;
+  Lines lines;
+  Card& card = GameObject::Create("Card").AddComponent<Card>();
+  AddJoins(lines, card, materials);
+  AddCaps(lines, card, materials);
+  AddUVModes(lines, card, materials);
+  AddRing(card);
+  std::unique_ptr<Line> preview = MakePreview();
+  card.preview = preview.get();
+  VellumPaint::ImageTexture painting;
+  PaintSpiral(painting);
   card.painting = painting.Get_Texture();
 
-  for (int f = 0; f < frames; ++f) {
-    if (f == frames - 1) ScreenCapture::CaptureScreenshot(std::filesystem::absolute(out));
+  for (int f = 0; f < o.frames; ++f) {
+    if (f == o.frames - 1) ScreenCapture::CaptureScreenshot(std::filesystem::absolute(o.out));
     engine.Frame();
     if (engine.quitRequested()) break;
   }
   lines.clear();
-  std::printf("%s\n", std::filesystem::absolute(out).string().c_str());
+  std::printf("%s\n", std::filesystem::absolute(o.out).string().c_str());
   return 0;
 }
