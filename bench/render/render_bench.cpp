@@ -1,5 +1,9 @@
-// Frame rate and draw calls of the busy frame: 5 planes, 200 bullets, 20 effects and a level with the ocean,
-// rendered off-screen at 1280 x 720 (run with SDL_VIDEODRIVER=offscreen, or under Xvfb).
+// Frame time, CPU time and draw calls of the busy frame: 5 planes, 200 bullets, 20 effects and a level with
+// the ocean, rendered off-screen at 1280 x 720 for a fixed 300 frames (run with SDL_VIDEODRIVER=offscreen, or
+// under Xvfb; LP_NUM_THREADS sets llvmpipe's rendering threads). cpuMsPerFrame is the whole process's CPU
+// time, the software rasteriser's threads included.
+#include <time.h>
+
 #include <benchmark/benchmark.h>
 
 #include "app/alloc_counter.h"
@@ -9,6 +13,12 @@
 
 
 namespace {
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 void BusyFrame(benchmark::State& state, bool withWindow) {
   engine::Log::SetEchoToStderr(false);
@@ -28,7 +38,9 @@ void BusyFrame(benchmark::State& state, bool withWindow) {
   engine.LoadScene("Busy");
   engine.RunFrames(30);  // warm up: uploads, bursts under way
   long long before = static_cast<long long>(app::AllocationCount());
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) engine.Frame();
+  const double cpu = ProcessCpuSeconds() - cpuBefore;
   long long allocations = static_cast<long long>(app::AllocationCount()) - before;
   engine::render::FrameStats st = engine::render::GetFrameStats();
   state.counters["fps"] =
@@ -39,6 +51,8 @@ void BusyFrame(benchmark::State& state, bool withWindow) {
   state.counters["renderers"] = st.renderersVisible;
   state.counters["particles"] = st.particlesDrawn;
   state.counters["triangles"] = static_cast<double>(st.triangles);
+  state.counters["cpuMsPerFrame"] =
+      state.iterations() ? cpu * 1000.0 / static_cast<double>(state.iterations()) : 0.0;
   state.counters["allocsPerFrame"] =
       state.iterations() ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : 0.0;
 }
@@ -51,8 +65,8 @@ void BM_BusyFrameHeadless(benchmark::State& state) {
   BusyFrame(state, false);
 }
 
-BENCHMARK(BM_BusyFrameGL)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BusyFrameHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BusyFrameGL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
+BENCHMARK(BM_BusyFrameHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(300);
 
 }  // namespace
 

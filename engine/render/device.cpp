@@ -252,6 +252,7 @@ struct Device::Impl {
   GLuint uiVao = 0;
 
   // Per-frame scratch (kept to avoid allocations).
+  std::vector<uint8_t> meshStaging;
   std::vector<DrawItem> opaque, transparent, additive;
   std::vector<Batch> batches;
   std::vector<InstanceData> instanceData;
@@ -552,7 +553,9 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
 
   // Interleaved: position, [normal], [uv], [colour as 4 bytes].
   size_t stride = 12 + (g.hasNormal ? 12 : 0) + (g.hasUv ? 8 : 0) + (g.hasColor ? 4 : 0);
-  std::vector<uint8_t> data(stride * n);
+  // Dynamic meshes (trails, line meshes) come back every frame: their staging buffer is kept.
+  std::vector<uint8_t>& data = meshStaging;
+  data.resize(stride * n);
   for (size_t i = 0; i < n; ++i) {
     uint8_t* p = data.data() + i * stride;
     std::memcpy(p, &mesh.vertices_[i], 12);
@@ -588,6 +591,8 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
   } else {
     glBufferSubData(GL_ARRAY_BUFFER, 0, vbytes, data.data());
   }
+  // A large static mesh (the sea) is uploaded once: its staging memory goes back.
+  if (!mesh.isDynamic() && data.capacity() > (1u << 20)) std::vector<uint8_t>().swap(data);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
   auto ibytes = static_cast<GLsizeiptr>(indexCount * sizeof(int));
   if (ibytes > g.iboBytes || !mesh.isDynamic()) {

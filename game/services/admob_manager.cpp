@@ -11,6 +11,16 @@ namespace tidewing {
 
 namespace services = engine::services;
 
+namespace {
+
+// The level files do not change while the game runs: read once, when the ads start.
+const std::vector<LevelLayout>& KnownLevels() {
+  static const std::vector<LevelLayout> levels = LoadAllLevelLayouts();
+  return levels;
+}
+
+}  // namespace
+
 void AdmobManager::Awake() {
   ClaimPersistentInstance(this, instance);
 }
@@ -18,6 +28,7 @@ void AdmobManager::Awake() {
 void AdmobManager::InitAdmob() {
   if (initialized_) return;
   initialized_ = true;
+  KnownLevels();  // parsed during the boot, not at the first ad in play
   services::AdController& ads = services::Services::Get().ads();
   ads.AttachTo(gameObject());
   ads.SetHouseAds(&AdmobManager::HouseAds);
@@ -55,8 +66,7 @@ void AdmobManager::LoadInterstitialAd() {
 std::vector<services::HouseAd> AdmobManager::HouseAds() {
   std::vector<services::HouseAd> ads;
   DataManager* data = DataManager::instance.get();
-  // The level files do not change while the game runs.
-  static const std::vector<LevelLayout> levels = LoadAllLevelLayouts();
+  const std::vector<LevelLayout>& levels = KnownLevels();
   if (data) {
     for (const LevelLayout& level : levels) {
       if (level.price <= 0 || data->IsLevelUnlocked(level.number)) continue;
