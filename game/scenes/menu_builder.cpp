@@ -214,7 +214,13 @@ void BuildSettingsScreen(MenuGUIManager& menu, Transform& canvas) {
   switchLabel.label = &state;
   menu.audioSetting = &toggle;
   engine::Ref<MenuGUIManager> menuRef(&menu);
-  toggle.onValueChanged.AddListener([menuRef](bool) {
+  engine::Ref<ui::Toggle> toggleRef(&toggle);
+  toggle.onValueChanged.AddListener([menuRef, toggleRef](bool on) {
+    if (ShareLoading()) {
+      // Inert like every other menu control while a share is being prepared: the switch flips back.
+      if (toggleRef) toggleRef->SetIsOnWithoutNotify(!on);
+      return;
+    }
     if (menuRef) menuRef->OnAudioSettingChange();
   });
 

@@ -194,6 +194,10 @@ TEST_F(MenuTest, NothingHappensWhileAScreenshotShareIsLoading) {
   Click(*ButtonNamed("BtnBack"));
   Key(KeyCode::Escape);
   EXPECT_EQ(menu().CurrentScreen(), GUIState::LevelSelection);
+  menu().ShowGUI(GUIState::Settings);
+  Click(*menu().audioSetting);
+  EXPECT_TRUE(menu().audioSetting->isOn());
+  EXPECT_TRUE(audio().AudioOn());
   EXPECT_TRUE(PlayingEffects().empty());
   EXPECT_TRUE(links->opened.empty());
   EXPECT_FALSE(engine->quitRequested());
