@@ -130,6 +130,10 @@ std::vector<std::string> LeaderboardScreen::RowTexts() const {
   return out;
 }
 
+std::string LeaderboardScreen::FooterText() const {
+  return footer_ ? footer_->text : std::string();
+}
+
 bool LeaderboardScreen::TakesKeys() {
   return Open() != nullptr || closedInFrame_ == engine::Time::frameCount();
 }

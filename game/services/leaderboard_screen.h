@@ -29,6 +29,8 @@ class LeaderboardScreen : public engine::Component {
   // What each row shows, for tests: "rank  player  time", empty for an unused row.
   std::vector<std::string> RowTexts() const;
   int highlightedRow = -1;  // row of the player's best, -1 when it is not in the top ten
+  // The line under the rows: the player's best with its rank when it is below the top ten.
+  std::string FooterText() const;
 
  private:
   void Build();

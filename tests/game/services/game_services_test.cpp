@@ -164,10 +164,21 @@ TEST_F(GameServicesTest, TheLeaderboardScreenShowsTheTopTenWithThePlayersBestAnd
   EXPECT_EQ(rows[0], "1.  rival  01:53.00");
   EXPECT_EQ(rows[6], "7.  me  01:47.50");
   EXPECT_EQ(screen->highlightedRow, 6);
+  EXPECT_EQ(screen->FooterText(), "");
   engine::Input::state().InjectKey(engine::KeyCode::Escape, true);
   engine->Frame();
   engine::Input::state().InjectKey(engine::KeyCode::Escape, false);
   EXPECT_EQ(LeaderboardScreen::Open(), nullptr);
+
+  // A best below the top ten is not highlighted in the rows but named under them.
+  services::LeaderboardPage page;
+  page.player = "me";
+  for (int i = 0; i < 15; ++i)
+    page.entries.push_back({i == 12 ? "me" : "rival", 90000 - 1000 * i, "2026-12-24T09:00:00Z"});
+  page.playerBest = 12;
+  LeaderboardScreen& again = LeaderboardScreen::Show(gs().gameObject(), page);
+  EXPECT_EQ(again.highlightedRow, -1);
+  EXPECT_EQ(again.FooterText(), "Your best: #13  01:18.00");
 }
 
 TEST_F(GameServicesTest, EscapeClosesTheLeaderboardAndLeavesTheLevelSelectionOpen) {
