@@ -19,6 +19,43 @@ inline float Width_At(const std::vector<float>& per, float base, size_t k) {
   return k < per.size() ? per[k] : base;
 }
 
+// A quad's colours: its start edge in `a`, its end edge in `b`.
+[[gnu::always_inline]] inline void Quad_Colors(glm::vec4* q, glm::vec4 a, glm::vec4 b) {
+  q[0] = a;
+  q[1] = b;
+  q[2] = b;
+  q[3] = a;
+}
+
+[[gnu::always_inline]] inline void Store_Quad(glm::vec3* dst, const glm::vec3 (&v)[4]) {
+  dst[0] = v[0];
+  dst[1] = v[1];
+  dst[2] = v[2];
+  dst[3] = v[3];
+}
+
+// A cap continues the plain quad end by the width at that end: before the first segment's start (half widths
+// hA, width wA) and after the last segment's end (hB, wB).
+[[gnu::always_inline]] inline void Cap_Quads(glm::vec3* capOut, Cap startCap, Cap endCap, bool first,
+                                             bool last, glm::vec3 a, glm::vec3 b, glm::vec3 hA, glm::vec3 hB,
+                                             float wA, float wB) {
+  if (first && startCap != Cap::None) {
+    const glm::vec3 e = a - Safe_Normalize(b - a) * wA;
+    capOut[0] = e + hA;
+    capOut[1] = a + hA;
+    capOut[2] = a - hA;
+    capOut[3] = e - hA;
+  }
+  if (last && endCap != Cap::None) {
+    const glm::vec3 e = b + Safe_Normalize(b - a) * wB;
+    glm::vec3* cq = capOut + (startCap != Cap::None ? 4 : 0);
+    cq[0] = b + hB;
+    cq[1] = e + hB;
+    cq[2] = e - hB;
+    cq[3] = b - hB;
+  }
+}
+
 }  // namespace
 
 Line::Line(std::string header, std::string name, Mode mode, bool /*canvas*/)
@@ -114,8 +151,7 @@ void Line::Positions_Rectangle(int shape, glm::vec2 position, float length) {
 }
 void Line::Positions_Rectangle(int shape, glm::vec3 position, float width, float height) {
   constexpr std::string_view tag = "\" Positions_Rectangle: ";
-  if (!Ok_Shape(shape, tag) || !Ok(width > 0.0f, tag, cond::kWidth) ||
-      !Ok(height > 0.0f, tag, cond::kHeight))
+  if (!Ok_Shape(shape, tag) || !Ok(width > 0.0f, tag, cond::kWidth) || !Ok(height > 0.0f, tag, cond::kHeight))
     return;
   const auto p = Shape_Rectangle(position, width, height);
   Store(shape, p, tag);
@@ -402,6 +438,66 @@ Line::UVContext Line::Prepare_UV(size_t s, size_t seg) {
   return u;
 }
 
+[[gnu::always_inline]] inline void Line::Refresh_Colors_UV(size_t s, size_t segs, glm::vec4* col,
+                                                           const UVContext& u, bool colors, bool uv) {
+  if (colors) {
+    const std::vector<glm::vec4>& cPer = colors_[s];
+    const glm::vec4 cBase = color_[s];
+    glm::vec4 cA = cPer.empty() ? cBase : cPer[0];
+    for (size_t k = 0; k < segs; ++k) {
+      const glm::vec4 cB = k + 1 < cPer.size() ? cPer[k + 1] : cBase;
+      Quad_Colors(col + 4 * k, cA, cB);
+      cA = cB;
+    }
+  }
+  if (uv) {
+    float before = 0.0f;
+    for (size_t k = 0; k < segs; ++k) {
+      Write_UV(u, k, before);
+      if (u.length) before += u.length[k];
+    }
+  }
+}
+
+// Inverse lengths of the plain normals, computed a few lanes at a time.
+[[gnu::always_inline]] inline void Line::Plain_Inverse_Lengths(const std::vector<glm::vec3>& vis,
+                                                               size_t segs) {
+  invLength_.resize(segs);
+  for (size_t k = 0; k < segs; ++k) {
+    const float nx = vis[k].y - vis[k + 1].y, ny = vis[k + 1].x - vis[k].x;
+    invLength_[k] = nx * nx + ny * ny;
+  }
+  Inverse_Sqrt_Or_Zero(invLength_.data(), segs);
+}
+
+// After the sweep: the closing join links the last quad to the first one (for shapes whose last point
+// repeats the first), the last UVs follow it, and a spent round budget is reported.
+[[gnu::always_inline]] inline void Line::Close_Shape(JoinContext& c, size_t s, size_t seg,
+                                                     std::string_view method, bool joins, const UVContext& u,
+                                                     bool uv, float before) {
+  const std::vector<glm::vec3>& vis = visual_[s];
+  const size_t pts = vis.size();
+  const size_t segs = pts - 1;
+  const bool closing = joins && last_[s] && pts >= 3;
+  if (closing) {
+    glm::vec3* out = main_.vertices.data() + 4 * seg;
+    Quad& lastQ = *reinterpret_cast<Quad*>(out + 4 * (segs - 1));
+    Quad& firstQ = *reinterpret_cast<Quad*>(out);
+    Join(c, lastQ, firstQ, seg + segs - 1, seg, segs - 1, true, vis[pts - 2], vis[pts - 1], vis[1],
+         Width_At(widths_[s], width_[s], pts - 1));
+  }
+  if (uv) {
+    Write_UV(u, segs - 1, before);
+    if (closing && segs > 1) Write_UV(u, 0, 0.0f);
+  }
+  if (joins && roundBudget_[s] > 0 && c.budget == 0) {
+    std::string text = "used all \"round[";
+    text += std::to_string(s);
+    text += "]\"";
+    Warn(method, text);
+  }
+}
+
 // One shape's stale parts. When its vertices are rebuilt, quads, joins, colours and UVs are made in one sweep
 // (each join needs only the two quads around it, each UV only the joins at its two ends), so the buffers are
 // walked once while they are hot in the cache.
@@ -417,25 +513,7 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
   if (uv) u = Prepare_UV(s, seg);
 
   if (!vertices) {
-    if (colors) {
-      glm::vec4 cA = cPer.empty() ? cBase : cPer[0];
-      for (size_t k = 0; k < segs; ++k) {
-        const glm::vec4 cB = k + 1 < cPer.size() ? cPer[k + 1] : cBase;
-        glm::vec4* q = col + 4 * k;
-        q[0] = cA;
-        q[1] = cB;
-        q[2] = cB;
-        q[3] = cA;
-        cA = cB;
-      }
-    }
-    if (uv) {
-      float before = 0.0f;
-      for (size_t k = 0; k < segs; ++k) {
-        Write_UV(u, k, before);
-        if (u.length) before += u.length[k];
-      }
-    }
+    Refresh_Colors_UV(s, segs, col, u, colors, uv);
     return;
   }
 
@@ -463,15 +541,7 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
   uvo[2 * segs] = glm::vec2(0.0f);
   uvo[2 * segs + 1] = glm::vec2(0.0f);
 
-  // Inverse lengths of the plain normals, computed a few lanes at a time.
-  if (!bb) {
-    invLength_.resize(segs);
-    for (size_t k = 0; k < segs; ++k) {
-      const float nx = vis[k].y - vis[k + 1].y, ny = vis[k + 1].x - vis[k].x;
-      invLength_[k] = nx * nx + ny * ny;
-    }
-    Inverse_Sqrt_Or_Zero(invLength_.data(), segs);
-  }
+  if (!bb) Plain_Inverse_Lengths(vis, segs);
   const float* invLength = invLength_.data();
   float wA = perWidths ? Width_At(wPer, wBase, 0) : wBase;
   glm::vec4 cA = cPer.empty() ? cBase : cPer[0];
@@ -497,42 +567,17 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
     // V inset of the narrower end; the U shifts are written by the joins.
     uvo[2 * k] = glm::vec2(0.0f, wB > wA ? (wB - wA) / (2.0f * wB) : 0.0f);
     uvo[2 * k + 1] = glm::vec2(0.0f, wA > wB ? (wA - wB) / (2.0f * wA) : 0.0f);
-    if (capVertices) {
-      // A cap continues the plain quad end by the width at that end.
-      if (k == 0 && startCap != Cap::None) {
-        const glm::vec3 e = a - Safe_Normalize(b - a) * wA;
-        capOut[0] = e + hA;
-        capOut[1] = a + hA;
-        capOut[2] = a - hA;
-        capOut[3] = e - hA;
-      }
-      if (k + 1 == segs && endCap != Cap::None) {
-        const glm::vec3 e = b + Safe_Normalize(b - a) * wB;
-        glm::vec3* cq = capOut + (startCap != Cap::None ? 4 : 0);
-        cq[0] = b + hB;
-        cq[1] = e + hB;
-        cq[2] = e - hB;
-        cq[3] = b - hB;
-      }
-    }
+    if (capVertices) Cap_Quads(capOut, startCap, endCap, k == 0, k + 1 == segs, a, b, hA, hB, wA, wB);
     if (colors) {
       const glm::vec4 cB = k + 1 < cPer.size() ? cPer[k + 1] : cBase;
-      glm::vec4* cq = col + 4 * k;
-      cq[0] = cA;
-      cq[1] = cB;
-      cq[2] = cB;
-      cq[3] = cA;
+      Quad_Colors(col + 4 * k, cA, cB);
       cA = cB;
     }
     if (k > 0) {
       if (joins)
         Join(c, prevQ, q, seg + k - 1, seg + k, k - 1, false, vis[k - 1], vis[k], vis[k + 1],
              perWidths ? Width_At(wPer, wBase, k) : wBase);
-      glm::vec3* dst = out + 4 * (k - 1);
-      dst[0] = prevQ.v[0];
-      dst[1] = prevQ.v[1];
-      dst[2] = prevQ.v[2];
-      dst[3] = prevQ.v[3];
+      Store_Quad(out + 4 * (k - 1), prevQ.v);
       if (uv) {
         Write_UV(u, k - 1, before);
         if (u.length) before += u.length[k - 1];
@@ -541,31 +586,8 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
     prevQ = q;
     wA = wB;
   }
-  {
-    glm::vec3* dst = out + 4 * (segs - 1);
-    dst[0] = prevQ.v[0];
-    dst[1] = prevQ.v[1];
-    dst[2] = prevQ.v[2];
-    dst[3] = prevQ.v[3];
-  }
-  // The closing join links the last quad to the first one, for shapes whose last point repeats the first.
-  const bool closing = joins && last_[s] && pts >= 3;
-  if (closing) {
-    Quad& lastQ = *reinterpret_cast<Quad*>(out + 4 * (segs - 1));
-    Quad& firstQ = *reinterpret_cast<Quad*>(out);
-    Join(c, lastQ, firstQ, seg + segs - 1, seg, segs - 1, true, vis[pts - 2], vis[pts - 1], vis[1],
-         Width_At(wPer, wBase, pts - 1));
-  }
-  if (uv) {
-    Write_UV(u, segs - 1, before);
-    if (closing && segs > 1) Write_UV(u, 0, 0.0f);
-  }
-  if (joins && roundBudget_[s] > 0 && c.budget == 0) {
-    std::string text = "used all \"round[";
-    text += std::to_string(s);
-    text += "]\"";
-    Warn(method, text);
-  }
+  Store_Quad(out + 4 * (segs - 1), prevQ.v);
+  Close_Shape(c, s, seg, method, joins, u, uv, before);
 }
 
 [[gnu::always_inline]] inline void Line::Join(JoinContext& c, Quad& qa, Quad& qb, size_t a, size_t b,

@@ -298,6 +298,11 @@ class Line : public Stroke {
   };
   void Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method, bool vertices, bool capVertices,
                    bool colors, bool joins, bool uv);
+  // Build_Shape's steps: colours and UVs alone, the plain normals' inverse lengths, the closing join.
+  void Refresh_Colors_UV(size_t s, size_t segs, glm::vec4* col, const UVContext& u, bool colors, bool uv);
+  void Plain_Inverse_Lengths(const std::vector<glm::vec3>& vis, size_t segs);
+  void Close_Shape(JoinContext& c, size_t s, size_t seg, std::string_view method, bool joins, const UVContext& u,
+                   bool uv, float before);
   UVContext Prepare_UV(size_t s, size_t seg);
   static void Write_UV(const UVContext& u, size_t k, float before);
   void Join(JoinContext& c, Quad& qa, Quad& qb, size_t a, size_t b, size_t j, bool closing, glm::vec3 prev,
