@@ -726,6 +726,16 @@ void Device::Impl::UseProgram(const Program& p) {
   glUseProgram(p.id);
 }
 
+// The haze as the shaders take it: (start, 1 / (end - start), density); a zero density turns it off.
+void SetHazeUniforms(const detail::GlProgram& p) {
+  if (p.fog < 0) return;
+  const float start = RenderSettings::fogStartDistance(), end = RenderSettings::fogEndDistance();
+  const bool on = RenderSettings::fog() && end > start;
+  glUniform4f(p.fog, start, on ? 1.0f / (end - start) : 0.0f, on ? RenderSettings::fogDensity() : 0.0f, 0.0f);
+  const Color c = RenderSettings::fogColor();
+  glUniform3f(p.fogColor, c.r, c.g, c.b);
+}
+
 void Device::Impl::SetFrameUniforms(Program& p, int layer, RenderSystem& rs) {
   if (p.passStamp != passCounter) {
     p.passStamp = passCounter;
@@ -735,6 +745,7 @@ void Device::Impl::SetFrameUniforms(Program& p, int layer, RenderSystem& rs) {
     glUniform3f(p.ambient, amb.r, amb.g, amb.b);
     glUniform1f(p.time, Time::time());
     glUniform1i(p.mainTex, 0);
+    SetHazeUniforms(p);
   }
   if (p.lightCount < 0) return;
   // Lights by layer: the few lights of a scene are gathered per batch.

@@ -21,6 +21,8 @@ void GlProgram::Locate() {
   foam = loc("u_foam");
   spec = loc("u_spec");
   screen = loc("u_screen");
+  fog = loc("u_fog");
+  fogColor = loc("u_fogColor");
 }
 
 GLuint CompileShader(GLenum type, const std::string& source, std::string& log) {

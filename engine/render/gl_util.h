@@ -16,7 +16,7 @@ struct GlProgram {
   GLuint id = 0;
   GLint viewProj = -1, texST = -1, mainTex = -1, color = -1, ambient = -1, lightCount = -1, lightDir = -1,
         lightColor = -1, cameraPos = -1, time = -1, wave = -1, shallow = -1, foam = -1, spec = -1,
-        screen = -1;
+        screen = -1, fog = -1, fogColor = -1;
   // Reads every location from the linked program `id`.
   void Locate();
 };

@@ -33,6 +33,19 @@ class RenderSettings {
   static void SetAmbientLight(const Color& c);
   static float ambientIntensity();
   static void SetAmbientIntensity(float intensity);
+
+  // Haze: lit and ocean surfaces fade to `fogColor` with their distance from the camera, from nothing at
+  // `fogStartDistance` to `fogDensity` (0..1) at `fogEndDistance`. Off by default; an end not beyond the start
+  // turns it off.
+  static bool fog();
+  static void SetFog(bool on);
+  static Color fogColor();
+  static void SetFogColor(const Color& c);
+  static float fogStartDistance();
+  static float fogEndDistance();
+  static void SetFogDistances(float start, float end);
+  static float fogDensity();
+  static void SetFogDensity(float density);
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 #include "engine/core/log.h"
@@ -68,6 +69,9 @@ struct Ambient {
   std::mutex mutex;
   Color color{0.2f, 0.2f, 0.2f, 1.0f};
   float intensity = 1.0f;
+  bool fog = false;
+  Color fogColor{0.7f, 0.8f, 0.9f, 1.0f};
+  float fogStart = 100.0f, fogEnd = 600.0f, fogDensity = 1.0f;
 };
 Ambient& AmbientState() {
   static Ambient a;
@@ -216,6 +220,46 @@ float RenderSettings::ambientIntensity() {
 void RenderSettings::SetAmbientIntensity(float intensity) {
   std::lock_guard lock(AmbientState().mutex);
   AmbientState().intensity = intensity;
+}
+
+bool RenderSettings::fog() {
+  std::lock_guard lock(AmbientState().mutex);
+  return AmbientState().fog;
+}
+void RenderSettings::SetFog(bool on) {
+  std::lock_guard lock(AmbientState().mutex);
+  AmbientState().fog = on;
+}
+Color RenderSettings::fogColor() {
+  std::lock_guard lock(AmbientState().mutex);
+  return AmbientState().fogColor;
+}
+void RenderSettings::SetFogColor(const Color& c) {
+  std::lock_guard lock(AmbientState().mutex);
+  AmbientState().fogColor = c;
+}
+float RenderSettings::fogStartDistance() {
+  std::lock_guard lock(AmbientState().mutex);
+  return AmbientState().fogStart;
+}
+float RenderSettings::fogEndDistance() {
+  std::lock_guard lock(AmbientState().mutex);
+  return AmbientState().fogEnd;
+}
+void RenderSettings::SetFogDistances(float start, float end) {
+  std::lock_guard lock(AmbientState().mutex);
+  // Non-finite distances would poison the shader's arithmetic: they leave the haze as it was.
+  if (!std::isfinite(start) || !std::isfinite(end)) return;
+  AmbientState().fogStart = start;
+  AmbientState().fogEnd = end;
+}
+float RenderSettings::fogDensity() {
+  std::lock_guard lock(AmbientState().mutex);
+  return AmbientState().fogDensity;
+}
+void RenderSettings::SetFogDensity(float density) {
+  std::lock_guard lock(AmbientState().mutex);
+  AmbientState().fogDensity = std::isfinite(density) ? std::clamp(density, 0.0f, 1.0f) : 0.0f;
 }
 
 }  // namespace engine

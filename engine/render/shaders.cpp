@@ -81,6 +81,12 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
+#if defined(LIT) || defined(OCEAN)
+// Haze: (start distance, 1 / (end - start), density); zero density is no haze.
+uniform vec4 u_fog;
+uniform vec3 u_cameraPos;
+out float v_haze;
+#endif
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
   vec4 world = model * vec4(a_position, 1.0);
@@ -94,6 +100,10 @@ void main() {
   v_world = world.xyz;
   v_normal = mat3(a_nrm0, a_nrm1, a_nrm2) * a_normal;
   v_color = a_color;
+#if defined(LIT) || defined(OCEAN)
+  // Per vertex: the haze changes slowly across a surface, and the fragments stay as cheap as before.
+  v_haze = clamp((distance(world.xyz, u_cameraPos) - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z;
+#endif
   gl_Position = u_viewProj * world;
 }
 )";
@@ -110,6 +120,11 @@ uniform int u_lightCount;
 uniform vec3 u_lightDir[4];    // the way the light travels
 uniform vec3 u_lightColor[4];  // colour x intensity
 uniform vec3 u_cameraPos;
+#if defined(LIT) || defined(OCEAN)
+in float v_haze;
+uniform vec3 u_fogColor;
+vec3 Haze(vec3 col) { return mix(col, u_fogColor, v_haze); }
+#endif
 #ifdef OCEAN
 uniform vec4 u_shallow;
 uniform vec4 u_foam;
@@ -145,7 +160,7 @@ void main() {
 #elif defined(LIT)
   vec4 base = texture(u_mainTex, v_uv) * u_color * v_color;
   vec3 n = normalize(v_normal);
-  fragColor = vec4(base.rgb * Lighting(n), base.a);
+  fragColor = vec4(Haze(base.rgb * Lighting(n)), base.a);
 #elif defined(PARTICLE)
   fragColor = 2.0 * u_color * v_color * texture(u_mainTex, v_uv);
 #elif defined(OCEAN)
@@ -156,8 +171,12 @@ void main() {
   vec2 drift = vec2(u_time * 0.35, -u_time * 0.22) * u_wave.y;
   float r1 = Noise(p * (1.6 / scale) + drift);
   float r2 = Noise(p * (3.1 / scale) - drift * 1.7);
-  vec2 ripple = (vec2(r1, r2) - 0.5) * 0.35;
-  vec3 n = normalize(vec3(-wave.y + ripple.x, 1.0, -wave.z + ripple.y));
+  // Far away the fine detail only shimmers: it fades out, and a second, much wider swell that the regular
+  // waves do not share lifts and flattens them in turn, so their repetition does not show toward the horizon.
+  float far = clamp(distance(u_cameraPos, v_world) / (320.0 * scale), 0.0, 1.0);
+  float swell = 0.45 + 1.1 * Noise(mat2(0.8, -0.6, 0.6, 0.8) * p * (0.011 / scale) - drift * 0.05);
+  vec2 ripple = (vec2(r1, r2) - 0.5) * 0.35 * (1.0 - 0.75 * far);
+  vec3 n = normalize(vec3(-wave.y * swell + ripple.x, 1.0, -wave.z * swell + ripple.y));
   vec3 v = normalize(u_cameraPos - v_world);
   vec3 l = u_lightCount > 0 ? -u_lightDir[0] : normalize(vec3(0.3, 1.0, 0.2));
   vec3 sun = u_lightCount > 0 ? u_lightColor[0] : vec3(1.0);
@@ -172,12 +191,12 @@ void main() {
   col = mix(col, vec3(0.62, 0.78, 0.92) * (u_ambient + sun) * 0.55, fresnel * 0.6);
   vec3 h = normalize(l + v);
   float nh = max(dot(n, h), 0.0);
-  col += u_spec.rgb * sun * (pow(nh, 90.0) * 0.6 + pow(nh, 900.0) * 3.0);
+  col += u_spec.rgb * sun * (pow(nh, 90.0) * 0.6 + pow(nh, 900.0) * 3.0 * (1.0 - far));
   // Foam on the highest crests, broken up by noise.
   float streaks = Noise(p * (0.7 / scale) + drift * 0.5) * Noise(p * (2.3 / scale) - drift);
   float foam = smoothstep(0.86, 1.0, crest + (r2 - 0.5) * 0.2) * smoothstep(0.25, 0.6, streaks);
-  col = mix(col, u_foam.rgb * (u_ambient + sun * 0.8), foam * 0.55);
-  fragColor = vec4(col, 1.0);
+  col = mix(col, u_foam.rgb * (u_ambient + sun * 0.8), foam * 0.55 * (1.0 - far));
+  fragColor = vec4(Haze(col), 1.0);
 #else
   fragColor = vec4(1.0, 0.0, 1.0, 1.0);
 #endif

@@ -128,6 +128,7 @@ GameObject& BuildEnemyPlane() {
                           engine::LayerMask::FromLayer(LayerOf(StaticConfig::ROUND_COLLIDER_LAYER));
   ai.weaponSystem = &gun;
   root.AddComponent<SafePointChooser>();
+  AddPlaneShadow(root);
   return root;
 }
 

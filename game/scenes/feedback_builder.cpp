@@ -39,12 +39,14 @@ void BuildCombatFeedback(engine::Transform& parent) {
     Vector2 anchorMin, anchorMax, pivot, size;
     engine::Rect uv;
   };
-  // The left strip and the bottom strip, mirrored for the opposite edges.
+  // The left strip and the bottom strip, mirrored for the opposite edges; half a texel in from the texture's
+  // border, where the sampler's wrap would blend in the opaque opposite side.
+  constexpr float kIn = 0.5f / 64.0f;
   const EdgeBox edges[CombatFeedback::kEdges] = {
-      {"DamageLeft", "UI/DamageEdge", {0, 0}, {0, 1}, {0, 0.5f}, {180, 0}, {0, 0, 1, 1}},
-      {"DamageRight", "UI/DamageEdge", {1, 0}, {1, 1}, {1, 0.5f}, {180, 0}, {1, 0, -1, 1}},
-      {"DamageBottom", "UI/DamageEdgeH", {0, 0}, {1, 0}, {0.5f, 0}, {0, 150}, {0, 0, 1, 1}},
-      {"DamageTop", "UI/DamageEdgeH", {0, 1}, {1, 1}, {0.5f, 1}, {0, 150}, {0, 1, 1, -1}},
+      {"DamageLeft", "UI/DamageEdge", {0, 0}, {0, 1}, {0, 0.5f}, {180, 0}, {kIn, 0, 1 - 2 * kIn, 1}},
+      {"DamageRight", "UI/DamageEdge", {1, 0}, {1, 1}, {1, 0.5f}, {180, 0}, {1 - kIn, 0, -1 + 2 * kIn, 1}},
+      {"DamageBottom", "UI/DamageEdgeH", {0, 0}, {1, 0}, {0.5f, 0}, {0, 150}, {0, kIn, 1, 1 - 2 * kIn}},
+      {"DamageTop", "UI/DamageEdgeH", {0, 1}, {1, 1}, {0.5f, 1}, {0, 150}, {0, 1 - kIn, 1, -1 + 2 * kIn}},
   };
   for (int e = 0; e < CombatFeedback::kEdges; ++e) {
     ui::Image& img = Overlay(root.transform(), edges[e].name, edges[e].sprite, red);

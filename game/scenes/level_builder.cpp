@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 
+#include <fmt/format.h>
+
 #include "engine/audio/audio.h"
 #include "engine/io/resources.h"
 #include "engine/kit/pool.h"
@@ -129,31 +131,38 @@ GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData) {
 
   GameObject& sun = GameObject::Create("Sun");
   sun.transform().SetParent(&world.transform(), false);
-  sun.transform().SetRotation(engine::math::Euler(55.0f, -35.0f, 0.0f));
+  sun.transform().SetRotation(engine::math::LookRotation(SunTravel(layout.sky)));
   auto& light = sun.AddComponent<engine::Light>();
-  light.color = engine::Color(1.0f, 0.96f, 0.88f, 1.0f);
-  light.intensity = 1.1f;
+  light.color = layout.sky.sunColor;
+  light.intensity = layout.sky.sunIntensity;
+  BuildSky(layout, world);
 
   GameObject& ocean = GameObject::Create("Ocean");
   ocean.transform().SetParent(&world.transform(), false);
-  float extent = 2.0f * std::max(layout.halfSize.x, layout.halfSize.y) + 400.0f;
-  ocean.AddComponent<engine::MeshFilter>().SetSharedMesh(engine::Mesh::CreateGrid(extent, 96));
+  // Out to the sky's own distance from anywhere in the play area, so the sea meets the haze, not an edge.
+  const float reach = std::max(layout.halfSize.x, layout.halfSize.y);
+  ocean.AddComponent<engine::MeshFilter>().SetSharedMesh(
+      BuildSeaMesh(reach + 200.0f, reach + SkyRadius(600.0f) + 60.0f, 96));
   auto oceanMat = engine::Material::Create("Ocean");
   oceanMat->SetColor(layout.oceanColor);
   oceanMat->SetMainTexture(engine::Resources::Load<engine::Texture>("Textures/Ocean"));
   ocean.AddComponent<engine::MeshRenderer>().SetSharedMaterial(oceanMat);
 
-  auto islandMat = SharedMaterial("Island", "");
+  auto look = [](const char* kind, const std::string& texture, const engine::Color& c) {
+    return fmt::format("{}|{}|{},{},{}", kind, texture, c.r, c.g, c.b);
+  };
+  auto islandMat = SharedMaterial(look("Island", "", layout.islandColor), "", layout.islandColor);
   for (const LevelProp& p : layout.islands) {
     GameObject& go = Prop(p, islandMat, world.transform());
     if (p.obstacle) AddObstacleVolume(go, go.GetComponent<engine::MeshFilter>()->sharedMesh(), building);
   }
-  auto buildingMat = SharedMaterial("Building", "Textures/Building");
+  const std::string facades = "Textures/" + layout.buildingTexture;
+  auto buildingMat = SharedMaterial(look("Building", facades, engine::Color(1.0f)), facades);
   for (const LevelProp& p : layout.buildings) {
     GameObject& go = Prop(p, buildingMat, world.transform());
     if (p.obstacle) AddObstacleVolume(go, go.GetComponent<engine::MeshFilter>()->sharedMesh(), building);
   }
-  auto rockMat = SharedMaterial("Rock", "");
+  auto rockMat = SharedMaterial(look("Rock", "", layout.rockColor), "", layout.rockColor);
   for (const LevelProp& p : layout.rocks) {
     GameObject& go = Prop(p, rockMat, world.transform());
     // Rocks that reach the flying height are obstacles.

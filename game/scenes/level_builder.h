@@ -2,10 +2,14 @@
 // points, the LevelData, the HUD, and the persistent managers when they are not there yet.
 #pragma once
 
+#include <memory>
+
+#include "engine/core/math.h"
 #include "game/scenes/level_layout.h"
 
 namespace engine {
 class GameObject;
+class Mesh;
 class Transform;
 }  // namespace engine
 
@@ -16,6 +20,14 @@ namespace tidewing {
 engine::GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData = true);
 // Tops the object pool up to what a fight in a level uses at once (bullets, impacts, explosions, enemies).
 void PreloadLevelPools();
+// The sky around a level (sun disc, clouds, haze as the layout's sky chooses) under `world`.
+void BuildSky(const LevelLayout& layout, engine::GameObject& world);
+// The way the level's sunlight travels.
+engine::Vector3 SunTravel(const LevelSky& sky);
+// The sky dome's radius for a camera that sees `farClip` metres.
+float SkyRadius(float farClip);
+// A flat sea from -outer to outer on x and z: `cells` a side, three quarters of them evenly over -inner..inner.
+std::shared_ptr<engine::Mesh> BuildSeaMesh(float inner, float outer, int cells);
 // The whole level scene.
 void BuildLevelScene(const LevelLayout& layout);
 // The HUD canvas named "Canvas" with its InGameGUIManager.

@@ -75,6 +75,35 @@ struct Reader {
     return true;
   }
 
+  bool Sky(LevelSky& sky) {
+    auto it = root.find("sky");
+    if (it == root.end()) return true;
+    if (!it->is_object()) return Fail("\"sky\" must be an object");
+    const json& o = *it;
+    auto color = [&](const char* f, engine::Color& out) {
+      auto c = o.find(f);
+      return c == o.end() || Color(*c, std::string("sky.") + f, out);
+    };
+    auto number = [&](const char* f, float low, float high, bool openLow, float& out) {
+      auto n = o.find(f);
+      return n == o.end() || Number(*n, std::string("sky.") + f, low, high, openLow, out);
+    };
+    float clouds = static_cast<float>(sky.clouds);
+    if (!color("zenith", sky.zenith) || !color("horizon", sky.horizon) || !color("haze", sky.haze) ||
+        !color("sunColor", sky.sunColor) || !color("cloudColor", sky.cloudColor) ||
+        !number("hazeStart", 0.0f, LevelLimits::kMaxHaze, false, sky.hazeStart) ||
+        !number("hazeEnd", 0.0f, LevelLimits::kMaxHaze, true, sky.hazeEnd) ||
+        !number("sunIntensity", 0.0f, 4.0f, false, sky.sunIntensity) ||
+        !number("sunPitch", 1.0f, 90.0f, false, sky.sunPitch) ||
+        !number("sunYaw", -LevelLimits::kMaxYaw, LevelLimits::kMaxYaw, false, sky.sunYaw) ||
+        !number("clouds", 0.0f, static_cast<float>(LevelLimits::kMaxClouds), false, clouds)) {
+      return false;
+    }
+    if (sky.hazeEnd <= sky.hazeStart) return Fail("\"sky.hazeEnd\" must lie beyond \"sky.hazeStart\"");
+    sky.clouds = static_cast<int>(clouds);
+    return true;
+  }
+
   bool Points(const char* field, std::vector<engine::Vector3>& out, size_t minimum, size_t most) {
     auto it = root.find(field);
     if (it == root.end()) {
@@ -238,6 +267,24 @@ std::optional<LevelLayout> ParseLevelLayout(const std::string& text, const std::
   }
   if (auto it = root.find("oceanColor"); it != root.end() && !r.Color(*it, "oceanColor", l.oceanColor)) return std::nullopt;
   if (auto it = root.find("ambient"); it != root.end() && !r.Color(*it, "ambient", l.ambient)) return std::nullopt;
+  if (auto it = root.find("islandColor"); it != root.end() && !r.Color(*it, "islandColor", l.islandColor))
+    return std::nullopt;
+  if (auto it = root.find("rockColor"); it != root.end() && !r.Color(*it, "rockColor", l.rockColor)) return std::nullopt;
+  if (!r.Sky(l.sky)) return std::nullopt;
+  if (auto it = root.find("buildingTexture"); it != root.end()) {
+    const bool text = it->is_string() && !it->get<std::string>().empty() &&
+                      it->get<std::string>().size() <= LevelLimits::kMaxTextLength;
+    if (!text) {
+      r.Fail("\"buildingTexture\" must be a texture name");
+      return std::nullopt;
+    }
+    l.buildingTexture = it->get<std::string>();
+    if (l.buildingTexture.find('/') != std::string::npos || l.buildingTexture.find('\\') != std::string::npos ||
+        l.buildingTexture.find("..") != std::string::npos) {
+      r.Fail("\"buildingTexture\" has a path in it");
+      return std::nullopt;
+    }
+  }
   auto spawn = root.find("playerSpawn");
   if (spawn == root.end()) {
     r.Fail("missing \"playerSpawn\"");

@@ -22,6 +22,21 @@ struct LevelTurret {
   std::vector<std::string> targets{"Player"};  // tags it attacks, in order
 };
 
+// The level's light and air: the sky's colours, the haze toward the horizon, the sun and the clouds.
+struct LevelSky {
+  engine::Color zenith{0.16f, 0.4f, 0.78f, 1.0f};
+  engine::Color horizon{0.62f, 0.8f, 0.95f, 1.0f};
+  engine::Color haze{0.66f, 0.8f, 0.92f, 1.0f};  // also the sky below the horizon
+  float hazeStart = 120.0f;                      // metres from the camera
+  float hazeEnd = 650.0f;
+  engine::Color sunColor{1.0f, 0.96f, 0.88f, 1.0f};
+  float sunIntensity = 1.1f;
+  float sunPitch = 55.0f;                        // degrees below the horizontal the light travels
+  float sunYaw = -35.0f;
+  int clouds = 10;
+  engine::Color cloudColor{1.0f, 1.0f, 1.0f, 0.9f};
+};
+
 struct LevelLayout {
   std::string sceneName;             // "Level1"
   std::string title;                 // shown in the menu
@@ -31,6 +46,10 @@ struct LevelLayout {
   float ceiling = 40.0f;             // the boundary's top
   engine::Color oceanColor{0.05f, 0.22f, 0.38f, 1.0f};
   engine::Color ambient{0.45f, 0.5f, 0.6f, 1.0f};
+  LevelSky sky;
+  std::string buildingTexture = "Building";  // under Textures/
+  engine::Color islandColor{1.0f, 1.0f, 1.0f, 1.0f};
+  engine::Color rockColor{1.0f, 1.0f, 1.0f, 1.0f};
   engine::Vector3 playerSpawn{0.0f};
   std::vector<engine::Vector3> enemySpawns;
   std::vector<engine::Vector3> safePoints;
@@ -54,7 +73,9 @@ struct LevelLimits {
   static constexpr float kMaxCeiling = 1000.0f;        // the ceiling (above 1)
   static constexpr float kMaxScale = 1000.0f;          // a prop's scale (above 0)
   static constexpr float kMaxYaw = 3600.0f;            // degrees, either sign
-  static constexpr size_t kMaxTextLength = 128;        // scene name, title, model name
+  static constexpr size_t kMaxTextLength = 128;
+  static constexpr int kMaxClouds = 32;
+  static constexpr float kMaxHaze = 5000.0f;           // haze distances (above 0)        // scene name, title, model name
 };
 
 // Scene names the game itself uses; a level cannot take one.

@@ -29,15 +29,16 @@ using namespace ui_factory;
 
 namespace {
 
-// The menu's backdrop camera circles slowly over the first level's sea.
+// The menu's backdrop camera circles slowly over the first level's sea. It stands well back with a long lens
+// and looks only a little down, at a point above the island, so towers stand upright and the sky shows.
 class MenuCameraOrbit : public engine::Component {
  public:
   Vector3 center{0.0f};
-  float radius = 60.0f, height = 34.0f, degreesPerSecond = 4.0f;
+  float radius = 120.0f, height = 38.0f, lookHeight = 9.0f, degreesPerSecond = 3.0f;
   void LateUpdate() override {
     float a = engine::Time::unscaledTime() * degreesPerSecond * engine::math::kDeg2Rad;
     transform().SetPosition(center + Vector3(std::sin(a) * radius, height, std::cos(a) * radius));
-    transform().LookAt(center);
+    transform().LookAt(center + Vector3(0.0f, lookHeight, 0.0f));
   }
 };
 
@@ -294,7 +295,7 @@ void BuildMenuScene() {
   GameObject& cam = GameObject::Create("MenuCamera");
   cam.tag = "MainCamera";
   auto& camera = cam.AddComponent<engine::Camera>();
-  camera.fieldOfView = 55.0f;
+  camera.fieldOfView = 30.0f;
   camera.backgroundColor = engine::Color(0.45f, 0.65f, 0.85f, 1.0f);
   auto& orbit = cam.AddComponent<MenuCameraOrbit>();
   // Circle the first island, a little off centre so the panels leave it in view.

@@ -81,6 +81,7 @@ GameObject& BuildPlayerPlane() {
   plane.downSpeedRecovery = flight::kDownSpeedRecovery;
   plane.bodyPitchRecovery = flight::kBodyPitchRecovery;
   plane.flightLevelReturn = flight::kFlightLevelReturn;
+  AddPlaneShadow(root);
   return root;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/render/window.h"
+#include "game/fx/plane_shadow.h"
 #include "game/fx/my_trail.h"
 #include "game/scenes/fx_tuning.h"
 
@@ -56,6 +57,14 @@ GameObject& FighterRoot(const char* name, const char* tag, const char* layer) {
   body.freezeRotation = true;
   body.drag = 0.0f;
   return root;
+}
+
+void AddPlaneShadow(GameObject& root) {
+  GameObject& shadow = Child(root, "Shadow");
+  shadow.AddComponent<PlaneShadow>();
+  shadow.AddComponent<engine::MeshFilter>().SetSharedMesh(engine::Mesh::CreatePrimitive(engine::PrimitiveType::Quad));
+  shadow.AddComponent<engine::MeshRenderer>().SetSharedMaterial(
+      AlphaBlended("Textures/ShadowBlob", Color(0.5f, 0.5f, 0.5f, 0.3f)));
 }
 
 engine::MeshRenderer& FighterModel(GameObject& holder, std::shared_ptr<engine::Material> skin) {

@@ -35,6 +35,9 @@ engine::GameObject& TemplateRoot(const char* name, const char* tag);
 // The root of a fighter on `layer`: a rigid body without gravity or drag whose rotation the physics never
 // turns; it is moved only through its velocity.
 engine::GameObject& FighterRoot(const char* name, const char* tag, const char* layer);
+// The fighter's shadow on the sea, as its last child: the hit points look for the body's renderer among the
+// children first to last.
+void AddPlaneShadow(engine::GameObject& root);
 // The fighter's mesh on `holder`, drawn with `skin`.
 engine::MeshRenderer& FighterModel(engine::GameObject& holder, std::shared_ptr<engine::Material> skin);
 

@@ -73,7 +73,7 @@ std::vector<std::string> ExpectedFiles() {
                         "Building_2", "Turret", "TurretBase", "TurretHead", "Radar", "Missile"})
     files.push_back(std::string("Models/") + m + ".obj");
   for (const char* t : {"MuzzleFlash", "Smoke", "Fire", "Explosion", "Spark", "BulletTracer", "DashedGlow",
-                        "Ocean", "Sand", "Logo", "Building", "Splash", "Trail", "TracerCore", "EnemyTracerCore",
+                        "Ocean", "Sand", "Logo", "Building", "BuildingDusk", "Splash", "Trail", "TracerCore", "EnemyTracerCore",
                         "ShadowBlob", "Cloud"})
     files.push_back(std::string("Textures/") + t + ".png");
   for (const char* u :

@@ -271,7 +271,8 @@ Image Sand() {
 
 // ---- Building atlas (see models.cpp for the regions the buildings use) ----------------------------------
 
-Image Building() {
+// The façade atlas. At `dusk` the walls sit in shadow and most windows are lit, warm against the blue hour.
+Image Building(bool dusk) {
   constexpr int kSize = 256;
   Image img(kSize, kSize);
   img.Render(2, [&](glm::vec2 px) {
@@ -286,7 +287,7 @@ Image Building() {
       if (cell.x > 5.0f && cell.x < 27.0f && cell.y > 4.0f && cell.y < 17.0f) {
         float lit = HashUnit(int(local.x / 32.0f), int(local.y / 21.333f), 72u);
         col = Mix(Hex(0x24405e), Hex(0x5d86ad), (17.0f - cell.y) / 13.0f * 0.6f);
-        if (lit > 0.8f) col = Hex(0xf4d98a);
+        if (lit > (dusk ? 0.35f : 0.8f)) col = dusk ? Mix(Hex(0xffc86a), Hex(0xfff0c0), lit) : Hex(0xf4d98a);
         if (std::abs(cell.x - 16.0f) < 0.8f) col = Hex(0x8c8b86);
       }
     } else if (region == 1) {
@@ -301,6 +302,8 @@ Image Building() {
         bool frame =
             cell.x < 12.0f || cell.x > 31.0f || row < 11.0f || row > 25.0f || std::abs(cell.x - 21.5f) < 0.8f;
         col = frame ? Hex(0xf2efe8) : Mix(Hex(0x2b3f52), Hex(0x6f8ea8), (27.0f - row) / 18.0f * 0.5f);
+        float lit = HashUnit(column, int(local.y / 32.0f), 75u);
+        if (dusk && !frame && lit > 0.3f) col = Mix(Hex(0xffb85a), Hex(0xffe7a8), lit);
       }
       if (door) col = local.y < 95.0f ? Hex(0xf2efe8) : Hex(0x5a3b26);
       if (local.y > 122.0f) col = Scale(col, 0.7f);  // plinth
@@ -333,6 +336,8 @@ Image Building() {
         if (local.y > 58.0f) col = (int((local.x + local.y) / 6.0f) % 2) ? Hex(0xf0c419) : Hex(0x202020);
       }
     }
+    const bool litWindow = col.r > 0.95f && col.b < 0.8f && col.g > 0.65f;
+    if (dusk && !litWindow) col = Scale(col, 0.55f);
     col.a = 1.0f;
     return col;
   });
@@ -543,7 +548,8 @@ void AddTextureJobs(std::vector<AssetJob>& jobs) {
   jobs.push_back(PngJob("Textures/Trail", 0.05f, Trail));
   jobs.push_back(PngJob("Textures/Ocean", 2.0f, Ocean));
   jobs.push_back(PngJob("Textures/Sand", 0.4f, Sand));
-  jobs.push_back(PngJob("Textures/Building", 0.6f, Building));
+  jobs.push_back(PngJob("Textures/Building", 0.6f, [] { return Building(false); }));
+  jobs.push_back(PngJob("Textures/BuildingDusk", 0.6f, [] { return Building(true); }));
   jobs.push_back(PngJob("Textures/Splash", 1.0f, Splash));
   AssetJob logo;
   logo.resource = "Textures/Logo";

@@ -75,6 +75,20 @@ TEST(LevelLayout, RejectsBrokenFilesWithOneLineNamingTheFileAndTheProblem) {
       {R"("targets": ["Enemy", "Player"])", R"("targets": ["Enemy", 7])",
        "Level file LevelX.json: \"turrets[1].targets\" must be a list of tags"},
       {R"({"position": [4, 5, 6],)", R"({"at": [4, 5, 6],)", "Level file LevelX.json: \"turrets[1]\" needs a \"position\""},
+      // The look: a sky that would hide the sea in haze or point the sun from below, a texture outside Textures/.
+      {R"("price": 100,)", R"("price": 100, "sky": {"hazeStart": 300, "hazeEnd": 200},)",
+       "Level file LevelX.json: \"sky.hazeEnd\" must lie beyond \"sky.hazeStart\""},
+      {R"("price": 100,)", R"("price": 100, "sky": {"sunPitch": -20},)",
+       "Level file LevelX.json: \"sky.sunPitch\" must be a number in [1, 90]"},
+      {R"("price": 100,)", R"("price": 100, "sky": {"clouds": 1e9},)",
+       "Level file LevelX.json: \"sky.clouds\" must be a number in [0, 32]"},
+      {R"("price": 100,)", R"("price": 100, "sky": {"zenith": [0, "blue", 1]},)",
+       "Level file LevelX.json: \"sky.zenith\" must be 3 or 4 numbers"},
+      {R"("price": 100,)", R"("price": 100, "sky": [1, 2],)", "Level file LevelX.json: \"sky\" must be an object"},
+      {R"("price": 100,)", R"("price": 100, "buildingTexture": "../../etc/passwd",)",
+       "Level file LevelX.json: \"buildingTexture\" has a path in it"},
+      {R"("price": 100,)", R"("price": 100, "buildingTexture": 5,)",
+       "Level file LevelX.json: \"buildingTexture\" must be a texture name"},
   };
   for (const auto& c : cases) {
     std::string text = kValid;
@@ -102,6 +116,32 @@ TEST(LevelLayout, ShippedLevelsAreValidAndDiffer) {
   EXPECT_GT(levels[1].price, 0);
   EXPECT_GT(levels[2].price, levels[1].price);
   EXPECT_LT(levels[0].buildings.size(), levels[2].buildings.size());
+  // Each its own place: more islands in the archipelago, another light and sky in every level, the town's
+  // lit façades at dusk.
+  EXPECT_GT(levels[1].islands.size(), levels[0].islands.size() + 4);
+  EXPECT_NE(levels[0].sky.horizon, levels[1].sky.horizon);
+  EXPECT_NE(levels[1].sky.horizon, levels[2].sky.horizon);
+  EXPECT_NE(levels[0].sky.sunColor, levels[2].sky.sunColor);
+  EXPECT_LT(levels[2].sky.sunPitch, levels[0].sky.sunPitch);  // a low evening sun
+  EXPECT_EQ(levels[2].buildingTexture, "BuildingDusk");
+}
+
+TEST(LevelLayout, ALevelWithoutASkyGetsTheMiddayOneAndAPartialSkyKeepsTheRest) {
+  std::string error;
+  auto plain = ParseLevelLayout(kValid, "LevelX.json", error);
+  ASSERT_TRUE(plain) << error;
+  const LevelSky midday;
+  EXPECT_EQ(plain->sky.zenith, midday.zenith);
+  EXPECT_EQ(plain->buildingTexture, "Building");
+
+  std::string text = kValid;
+  text.replace(text.find(R"("price": 100,)"), 13, R"("price": 100, "sky": {"sunPitch": 10, "clouds": 3},)");
+  auto partial = ParseLevelLayout(text, "LevelX.json", error);
+  ASSERT_TRUE(partial) << error;
+  EXPECT_FLOAT_EQ(partial->sky.sunPitch, 10.0f);
+  EXPECT_EQ(partial->sky.clouds, 3);
+  EXPECT_EQ(partial->sky.horizon, midday.horizon);
+  EXPECT_FLOAT_EQ(partial->sky.hazeEnd, midday.hazeEnd);
 }
 
 // The menu, the loader and the autopilot each list the levels: a bad file is still logged once, and a file that
