@@ -58,18 +58,23 @@ void MenuNavigator::Start() {
   frame.SetActive(false);
 }
 
-std::vector<ui::Selectable*> MenuNavigator::Candidates() const {
-  std::vector<ui::Selectable*> out;
+std::vector<ui::Selectable*> MenuNavigator::Candidates() {
+  return Collect();
+}
+
+const std::vector<ui::Selectable*>& MenuNavigator::Collect() {
+  // Reused buffers: the menu allocates nothing per frame for its focus.
+  candidates_.clear();
   MenuGUIManager* menu = MenuGUIManager::instance();
-  if (menu && Shown(menu->popupLoading)) return out;
+  if (menu && Shown(menu->popupLoading)) return candidates_;
   const engine::GameObject* layer = &gameObject();
   if (menu && Shown(menu->popupError)) layer = menu->popupError.get();
-  std::vector<ui::Selectable*> all;
-  layer->GetComponentsInChildren<ui::Selectable>(all);
-  for (ui::Selectable* s : all) {
-    if (s->enabled() && s->gameObject().activeInHierarchy() && s->IsInteractable()) out.push_back(s);
+  scratch_.clear();
+  layer->GetComponentsInChildren<ui::Selectable>(scratch_);
+  for (ui::Selectable* s : scratch_) {
+    if (s->enabled() && s->gameObject().activeInHierarchy() && s->IsInteractable()) candidates_.push_back(s);
   }
-  return out;
+  return candidates_;
 }
 
 void MenuNavigator::EnsureFocus(const std::vector<ui::Selectable*>& candidates) {
@@ -91,7 +96,7 @@ void MenuNavigator::EnsureFocus(const std::vector<ui::Selectable*>& candidates) 
 }
 
 void MenuNavigator::Move(Direction d) {
-  std::vector<ui::Selectable*> candidates = Candidates();
+  const std::vector<ui::Selectable*>& candidates = Collect();
   ui::Selectable* from = focus_.get();
   bool hadFocus = from && std::find(candidates.begin(), candidates.end(), from) != candidates.end();
   EnsureFocus(candidates);
@@ -120,7 +125,7 @@ void MenuNavigator::Move(Direction d) {
 }
 
 void MenuNavigator::Press() {
-  std::vector<ui::Selectable*> candidates = Candidates();
+  const std::vector<ui::Selectable*>& candidates = Collect();
   ui::Selectable* f = focus_.get();
   if (!f || std::find(candidates.begin(), candidates.end(), f) == candidates.end()) {
     EnsureFocus(candidates);
@@ -200,7 +205,11 @@ void MenuNavigator::LateUpdate() {
 
 void MenuNavigator::PlaceOutline() {
   if (!outline_) return;
-  std::vector<ui::Selectable*> candidates = Candidates();
+  if (!keyMode_) {
+    if (outline_->activeSelf()) outline_->SetActive(false);
+    return;
+  }
+  const std::vector<ui::Selectable*>& candidates = Collect();
   if (keyMode_) EnsureFocus(candidates);
   ui::Selectable* f = focus_.get();
   bool show = keyMode_ && f && std::find(candidates.begin(), candidates.end(), f) != candidates.end();

@@ -26,7 +26,7 @@ class MenuNavigator : public engine::Component {
 
   // The controls that can take the focus now: those shown and interactable in the topmost layer (the error
   // popup while it is up; nothing while the loading popup is).
-  std::vector<engine::ui::Selectable*> Candidates() const;
+  std::vector<engine::ui::Selectable*> Candidates();
   engine::ui::Selectable* focus() const { return focus_.get(); }
   bool outlineShown() const { return outline_ && outline_->activeSelf(); }
   void Move(Direction d);
@@ -34,13 +34,16 @@ class MenuNavigator : public engine::Component {
   void Back();
 
  private:
+  const std::vector<engine::ui::Selectable*>& Collect();
   void EnsureFocus(const std::vector<engine::ui::Selectable*>& candidates);
   void PlaceOutline();
 
   engine::Ref<engine::ui::Selectable> focus_;
   engine::Ref<engine::GameObject> outline_;
   bool keyMode_ = false;
-  int stickLatch_ = -1;  // the stick direction already acted on, until the stick returns to the middle
+  int stickLatch_ = -1;
+  std::vector<engine::ui::Selectable*> candidates_,
+      scratch_;  // the stick direction already acted on, until the stick returns to the middle
 };
 
 }  // namespace tidewing
