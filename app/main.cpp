@@ -164,11 +164,8 @@ bool CheckOptions(const Options& o, bool secondsGiven) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o;
-  CLI::App cli{"Tidewing: Air Combat - arcade air combat over the ocean"};
+// The command line's options into `o`; returns the --seconds option, whose presence CheckOptions needs.
+CLI::Option* AddOptions(CLI::App& cli, Options& o) {
   cli.add_option("--data-dir", o.dataDir, "Folder for preferences, leaderboard and screenshots");
   cli.add_option("--assets", o.assets, "Folder of the game's assets (default: next to the executable)");
   cli.add_option("--windowed", o.windowed, "Window size, e.g. 1280x720");
@@ -177,7 +174,7 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", o.seed, "Seed of the random numbers, for repeatable runs");
   cli.add_flag("--headless", o.headless, "Run without a window");
   cli.add_flag("--autoplay", o.autoplay, "An autopilot flies, fires and goes through the menus");
-  CLI::Option* secondsOption = cli.add_option("--seconds", o.seconds, "Stop after this many seconds of game time (paused time included)");
+  CLI::Option* seconds = cli.add_option("--seconds", o.seconds, "Stop after this many seconds of game time (paused time included)");
   cli.add_flag("--fixed-dt", o.fixedDt, "Step at a fixed frame time of 1/60 s, as fast as possible");
   cli.add_option("--screenshot", o.screenshot, "Write a PNG of the last frame drawn before exit");
   cli.add_option("--report", o.report, "Write a JSON report of the runs and frame times");
@@ -197,59 +194,63 @@ int main(int argc, char** argv) {
                  "Simulate a phone screen of this size, e.g. 2400x1080 (shown fitted into the window)");
   cli.add_option("--menu-screen", o.menuScreen, "Open this menu screen at start: levels, settings, error")
       ->check(CLI::IsMember({"main", "levels", "settings", "error"}));
-  CLI11_PARSE(cli, argc, argv);
-  if (!CheckOptions(o, secondsOption->count() > 0)) return 2;
+  return seconds;
+}
 
-  std::optional<engine::Replay> replay;
-  std::filesystem::path replayFolder;
-  if (!o.replay.empty()) {
-    std::string error;
-    replay = engine::Replay::Load(o.replay, &error);
-    if (replay && replay->Header("build") != kReplayBuild) {
-      error = "the replay " + o.replay + " was recorded by another version of the game (" +
-              replay->Header("build") + ", this is " + kReplayBuild + ")";
-      replay.reset();
-    }
-    unsigned long long seed = 0;
-    if (replay && std::sscanf(replay->Header("seed").c_str(), "%llu", &seed) != 1) {
-      error = "the replay " + o.replay + " is damaged (no seed)";
-      replay.reset();
-    }
-    if (!replay) {
-      std::fprintf(stderr, "tidewing: %s\n", error.c_str());
-      return 2;
-    }
-    o.seed = seed;
-    o.level = replay->Header("level");
-    o.autoplay = replay->Header("autoplay") == "1";
-    // Recordings from before the boot have no "boot" line and started at the menu.
-    o.skipBoot = replay->Header("boot") != "1";
-    if (o.windowed.empty()) o.windowed = replay->Header("screen");
-    std::optional<std::filesystem::path> folder = MakeReplayDataFolder(*replay);
-    if (!folder) {
-      std::fprintf(stderr, "tidewing: no temporary folder for the replay could be made\n");
-      return 1;
-    }
-    replayFolder = *folder;
-    o.dataDir = replayFolder.string();
+// --replay: the recording, with the seed, level, screen and preferences it was made with taken into `o` and
+// a temporary data folder of its own. Returns the exit code when it cannot be used, else 0.
+int LoadReplay(Options& o, std::optional<engine::Replay>& replay, std::filesystem::path& replayFolder) {
+  std::string error;
+  replay = engine::Replay::Load(o.replay, &error);
+  if (replay && replay->Header("build") != kReplayBuild) {
+    error = "the replay " + o.replay + " was recorded by another version of the game (" +
+            replay->Header("build") + ", this is " + kReplayBuild + ")";
+    replay.reset();
   }
-
-  if (!o.demo.empty()) {
-    if (o.demo != "render") {
-      std::fprintf(stderr, "tidewing: unknown demo \"%s\" (known: render)\n", o.demo.c_str());
-      return 2;
-    }
-    app::RenderDemoOptions demo;
-    if (!o.windowed.empty()) ParseSize(o.windowed, &demo.width, &demo.height);
-    demo.fullScreen = o.fullscreen;
-    demo.seconds = o.seconds;
-    demo.fixedDt = o.fixedDt;
-    demo.screenshot = o.screenshot;
-    if (!o.assets.empty()) engine::Resources::SetAssetFolder(o.assets);
-    return app::RunRenderDemo(demo);
+  unsigned long long seed = 0;
+  if (replay && std::sscanf(replay->Header("seed").c_str(), "%llu", &seed) != 1) {
+    error = "the replay " + o.replay + " is damaged (no seed)";
+    replay.reset();
   }
+  if (!replay) {
+    std::fprintf(stderr, "tidewing: %s\n", error.c_str());
+    return 2;
+  }
+  o.seed = seed;
+  o.level = replay->Header("level");
+  o.autoplay = replay->Header("autoplay") == "1";
+  // Recordings from before the boot have no "boot" line and started at the menu.
+  o.skipBoot = replay->Header("boot") != "1";
+  if (o.windowed.empty()) o.windowed = replay->Header("screen");
+  std::optional<std::filesystem::path> folder = MakeReplayDataFolder(*replay);
+  if (!folder) {
+    std::fprintf(stderr, "tidewing: no temporary folder for the replay could be made\n");
+    return 1;
+  }
+  replayFolder = *folder;
+  o.dataDir = replayFolder.string();
+  return 0;
+}
 
-  engine::render::WindowOptions window;
+// --demo: an engine demo scene instead of the game.
+int RunDemo(const Options& o) {
+  if (o.demo != "render") {
+    std::fprintf(stderr, "tidewing: unknown demo \"%s\" (known: render)\n", o.demo.c_str());
+    return 2;
+  }
+  app::RenderDemoOptions demo;
+  if (!o.windowed.empty()) ParseSize(o.windowed, &demo.width, &demo.height);
+  demo.fullScreen = o.fullscreen;
+  demo.seconds = o.seconds;
+  demo.fixedDt = o.fixedDt;
+  demo.screenshot = o.screenshot;
+  if (!o.assets.empty()) engine::Resources::SetAssetFolder(o.assets);
+  return app::RunRenderDemo(demo);
+}
+
+// The window --display, --windowed and --fullscreen ask for; a simulated phone screen is set up here too.
+// False (after the message) for a size that cannot be used.
+bool WindowFromOptions(const Options& o, engine::render::WindowOptions& window) {
   int displayWidth = 0, displayHeight = 0;
   if (!o.display.empty()) {
     char tail = 0;
@@ -257,7 +258,7 @@ int main(int argc, char** argv) {
         displayWidth < 160 || displayHeight < 120 || displayWidth > 16384 || displayHeight > 16384) {
       std::fprintf(stderr, "tidewing: --display wants a screen size like 2400x1080, not \"%s\"\n",
                    o.display.c_str());
-      return 2;
+      return false;
     }
     // The phone's screen shrunk to fit a 1280 x 720 window, unless --windowed says otherwise; the phone's
     // full-screen request must not take over the desktop.
@@ -270,7 +271,7 @@ int main(int argc, char** argv) {
     int w = 0, h = 0;
     if (!ParseSize(o.windowed, &w, &h)) {
       std::fprintf(stderr, "tidewing: --windowed wants a size like 1280x720, not \"%s\"\n", o.windowed.c_str());
-      return 2;
+      return false;
     }
     window.width = w;
     window.height = h;
@@ -279,14 +280,108 @@ int main(int argc, char** argv) {
   window.fullScreen = o.fullscreen;
   // A phone's density: the game reads it like a phone's screen.
   if (displayWidth > 0) engine::Screen::SetSimulatedDisplay(displayWidth, displayHeight, 420.0f, !o.headless);
+  return true;
+}
 
+// The data and asset folders; false (after the message) when the assets are missing.
+bool SetFolders(const Options& o) {
   if (!o.dataDir.empty()) engine::DataFolder::Set(o.dataDir);
   if (!o.assets.empty()) engine::Resources::SetAssetFolder(o.assets);
   if (!std::filesystem::is_directory(engine::Resources::AssetFolder())) {
     std::fprintf(stderr, "tidewing: the assets folder %s does not exist (build the project, or pass --assets)\n",
                  engine::Resources::AssetFolder().string().c_str());
-    return 1;
+    return false;
   }
+  return true;
+}
+
+// --record: the recorder, started with the header a replay needs; null (after the message) on failure.
+std::unique_ptr<engine::InputRecorder> StartRecording(engine::Engine& engine, const Options& o) {
+  std::string error;
+  auto recorder = std::make_unique<engine::InputRecorder>();
+  const engine::InputState& input = engine.GetSubsystem<engine::InputSystem>().state();
+  std::map<std::string, std::string> header{
+      {"build", kReplayBuild},
+      {"seed", std::to_string(o.seed)},
+      {"level", o.level},
+      {"autoplay", o.autoplay ? "1" : "0"},
+      {"boot", o.level.empty() && !o.skipBoot ? "1" : "0"},
+      {"screen", std::to_string(input.screenWidth()) + "x" + std::to_string(input.screenHeight())},
+      {"prefs", ReadPrefsForReplay()}};
+  if (!recorder->Start(engine, o.record, header, &error)) {
+    std::fprintf(stderr, "tidewing: %s\n", error.c_str());
+    return nullptr;
+  }
+  return recorder;
+}
+
+// The game itself: services, the launch and the player's settings. False when the start level is unknown.
+bool LaunchGame(engine::Engine& engine, const Options& o, bool replaying) {
+  tidewing::LaunchOptions launch;
+  launch.startLevel = o.level;
+  launch.shopPlane = o.shop;
+  launch.autoplay = o.autoplay;
+  launch.menuScreen = o.menuScreen;
+  launch.replaying = replaying;
+  launch.boot = o.level.empty() && !o.skipBoot;
+  launch.showFps = o.fps;
+  engine::services::DesktopOptions services;
+  services.offline = o.offline;
+  services.ads = !o.noAds;
+  services.autoCloseAds = o.autoplay;
+  services.openFolders = !o.headless && !replaying;
+  engine.GetSubsystem<engine::services::Services>().Configure(services);
+  if (!tidewing::Launch(engine, launch)) return false;
+  tidewing::GameSettings::Apply();
+  if (o.fpsCap >= 0) tidewing::GameSettings::OverrideFrameCap(o.fpsCap);
+  return true;
+}
+
+// Frames until the engine quits or --seconds has passed, timed into `stats`. Returns the seconds from the
+// process start to the end of the first frame.
+double RunFrames(engine::Engine& engine, const Options& o, app::FrameStats& stats) {
+  // The frame cap holds a real-time run in a window (or headless when asked for); --fixed-dt runs flat out.
+  bool paced = !o.fixedDt && (!o.headless || o.fpsCap >= 0);
+  engine::FramePacer pacer;
+  long long activations = engine.sceneActivations();
+  bool sceneWasNew = false;
+  double firstFrameSeconds = -1.0;
+  while (!engine.quitRequested()) {
+    stats.BeginFrame();
+    engine.Frame();
+    // A frame with a scene load under way, the frame that activates it and the new scene's first frame
+    // (starts, first uploads) are load work, not steady play.
+    const bool activated = engine.sceneActivations() != activations;
+    activations = engine.sceneActivations();
+    stats.EndFrame(activated || sceneWasNew || engine.loadPending());
+    sceneWasNew = activated;
+    if (firstFrameSeconds < 0.0) firstFrameSeconds = app::FrameStats::SecondsSinceProcessStart();
+    if (paced) pacer.Wait();
+    // Paused time counts too, so a run held on a popup still ends.
+    if (o.seconds > 0 && engine::Time::unscaledTime() >= o.seconds) break;
+  }
+  return firstFrameSeconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  CLI::App cli{"Tidewing: Air Combat - arcade air combat over the ocean"};
+  CLI::Option* secondsOption = AddOptions(cli, o);
+  CLI11_PARSE(cli, argc, argv);
+  if (!CheckOptions(o, secondsOption->count() > 0)) return 2;
+
+  std::optional<engine::Replay> replay;
+  std::filesystem::path replayFolder;
+  if (!o.replay.empty()) {
+    if (int code = LoadReplay(o, replay, replayFolder)) return code;
+  }
+  if (!o.demo.empty()) return RunDemo(o);
+
+  engine::render::WindowOptions window;
+  if (!WindowFromOptions(o, window)) return 2;
+  if (!SetFolders(o)) return 1;
 
   engine::EngineOptions eo;
   eo.fixedFrameTime = o.fixedDt;
@@ -305,67 +400,19 @@ int main(int argc, char** argv) {
   engine::AudioListener::SetMuted(o.mute);
   engine::ScreenCapture::SetFolder(engine::DataFolder::Path());
   std::unique_ptr<engine::InputRecorder> recorder;
-  std::unique_ptr<engine::InputReplayer> replayer;
   if (!o.record.empty()) {
-    std::string error;
-    recorder = std::make_unique<engine::InputRecorder>();
-    const engine::InputState& input = engine.GetSubsystem<engine::InputSystem>().state();
-    std::map<std::string, std::string> header{
-        {"build", kReplayBuild},
-        {"seed", std::to_string(o.seed)},
-        {"level", o.level},
-        {"autoplay", o.autoplay ? "1" : "0"},
-        {"boot", o.level.empty() && !o.skipBoot ? "1" : "0"},
-        {"screen", std::to_string(input.screenWidth()) + "x" + std::to_string(input.screenHeight())},
-        {"prefs", ReadPrefsForReplay()}};
-    if (!recorder->Start(engine, o.record, header, &error)) {
-      std::fprintf(stderr, "tidewing: %s\n", error.c_str());
-      return 1;
-    }
+    recorder = StartRecording(engine, o);
+    if (!recorder) return 1;
   }
+  std::unique_ptr<engine::InputReplayer> replayer;
   if (replay) {
     replayer = std::make_unique<engine::InputReplayer>(std::move(*replay));
     replayer->Install(engine);
   }
-  tidewing::LaunchOptions launch;
-  launch.startLevel = o.level;
-  launch.shopPlane = o.shop;
-  launch.autoplay = o.autoplay;
-  launch.menuScreen = o.menuScreen;
-  launch.replaying = replayer != nullptr;
-  launch.boot = o.level.empty() && !o.skipBoot;
-  launch.showFps = o.fps;
-  engine::services::DesktopOptions services;
-  services.offline = o.offline;
-  services.ads = !o.noAds;
-  services.autoCloseAds = o.autoplay;
-  services.openFolders = !o.headless && !replayer;
-  engine.GetSubsystem<engine::services::Services>().Configure(services);
-  if (!tidewing::Launch(engine, launch)) return 2;
-  tidewing::GameSettings::Apply();
-  if (o.fpsCap >= 0) tidewing::GameSettings::OverrideFrameCap(o.fpsCap);
-  // The frame cap holds a real-time run in a window (or headless when asked for); --fixed-dt runs flat out.
-  bool paced = !o.fixedDt && (!o.headless || o.fpsCap >= 0);
-  engine::FramePacer pacer;
+  if (!LaunchGame(engine, o, replayer != nullptr)) return 2;
 
   app::FrameStats stats;
-  long long activations = engine.sceneActivations();
-  bool sceneWasNew = false;
-  double firstFrameSeconds = -1.0;
-  while (!engine.quitRequested()) {
-    stats.BeginFrame();
-    engine.Frame();
-    // A frame with a scene load under way, the frame that activates it and the new scene's first frame
-    // (starts, first uploads) are load work, not steady play.
-    const bool activated = engine.sceneActivations() != activations;
-    activations = engine.sceneActivations();
-    stats.EndFrame(activated || sceneWasNew || engine.loadPending());
-    sceneWasNew = activated;
-    if (firstFrameSeconds < 0.0) firstFrameSeconds = app::FrameStats::SecondsSinceProcessStart();
-    if (paced) pacer.Wait();
-    // Paused time counts too, so a run held on a popup still ends.
-    if (o.seconds > 0 && engine::Time::unscaledTime() >= o.seconds) break;
-  }
+  double firstFrameSeconds = RunFrames(engine, o, stats);
   app::TraceAllocations(false);
   if (!o.screenshot.empty()) {
     // The capture is written once the next frame has been drawn.
