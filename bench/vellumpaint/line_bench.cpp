@@ -23,7 +23,7 @@ std::vector<glm::vec3> Zigzag() {
   return p;
 }
 
-enum class Joins { Miter, Round, None };
+enum class Joins { Miter, Round, None, Bevel };
 
 std::unique_ptr<Line> Make(Joins joins, const std::vector<glm::vec3>& p) {
   std::unique_ptr<Line> line;
@@ -36,6 +36,8 @@ std::unique_ptr<Line> Make(Joins joins, const std::vector<glm::vec3>& p) {
     line->Change_Joins(0, true, 0, false, false, 2.0f, 0.1f, 0.001f);
   } else if (joins == Joins::Round) {
     line->Change_Joins(0, false, 1 << 30, true, false, 2.0f, 0.1f, 0.001f);
+  } else if (joins == Joins::Bevel) {
+    line->Change_Joins(0, false, 0, true, false, 2.0f, 0.1f, 0.001f);
   }
   line->Draw_Game();  // sizes every buffer once
   return line;
@@ -81,25 +83,34 @@ void BM_NoChange(benchmark::State& state) {
   Report(state);
 }
 
-// The machine is shared: with --benchmark_repetitions the fastest run is the figure to read.
+// The machine is shared: with --benchmark_repetitions the fastest run is the figure to read. A statistic
+// applies to the time and to the rate alike, so the fastest run's time is on the "min" row and its rate on
+// the "max" row.
 double Min(const std::vector<double>& v) {
   return *std::min_element(v.begin(), v.end());
+}
+double Max(const std::vector<double>& v) {
+  return *std::max_element(v.begin(), v.end());
 }
 
 BENCHMARK(BM_FullRebuild)
     ->Arg(static_cast<int>(Joins::Miter))
     ->ArgName("round")
-    ->ComputeStatistics("min", Min);
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 BENCHMARK(BM_FullRebuild)
     ->Arg(static_cast<int>(Joins::Round))
     ->ArgName("round")
-    ->ComputeStatistics("min", Min);
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+BENCHMARK(BM_FullRebuild)
+    ->Arg(static_cast<int>(Joins::Bevel))
+    ->ArgName("bevel")
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 BENCHMARK(BM_FullRebuild)
     ->Arg(static_cast<int>(Joins::None))
     ->ArgName("plain")
-    ->ComputeStatistics("min", Min);
-BENCHMARK(BM_ColorOnly)->Arg(static_cast<int>(Joins::Miter))->ArgName("round")->ComputeStatistics("min", Min);
-BENCHMARK(BM_ColorOnly)->Arg(static_cast<int>(Joins::Round))->ArgName("round")->ComputeStatistics("min", Min);
+    ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+BENCHMARK(BM_ColorOnly)->Arg(static_cast<int>(Joins::Miter))->ArgName("round")->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+BENCHMARK(BM_ColorOnly)->Arg(static_cast<int>(Joins::Round))->ArgName("round")->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 BENCHMARK(BM_NoChange);
 
 }  // namespace

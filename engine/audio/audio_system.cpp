@@ -319,7 +319,8 @@ struct AudioSystem::Impl {
         st.openedFor = nullptr;
         return false;
       }
-      sf_command(st.file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+      // No SFC_SET_SCALE_FLOAT_INT_READ here: for a compressed file it measures the peak by decoding the
+      // whole track first, on the main thread. Vorbis decodes within full scale already.
       st.chunk.resize(static_cast<size_t>(detail::AudioStream::kChunkFrames) * clip.channels());
     }
     const long long frames = clip.samples();
