@@ -1,6 +1,7 @@
-// engine/services: the platform's services behind interfaces, one back end each per engine: the games
-// service with its leaderboards (games_service.h), ads (ads.h) and the share sheet (share.h). Without a back
-// end set, the desktop ones are made on first use from the desktop options; tests set recorders.
+// engine/services: the platform's services behind interfaces: the games service with its leaderboards
+// (games_service.h), ads (ads.h) and the share sheet (share.h), one back end each per engine (the desktop ones
+// are made on first use from the desktop options; tests set recorders), and outbound links (opener.h) through
+// one process-wide opener.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include "engine/services/ads.h"
 #include "engine/services/games_service.h"
 #include "engine/services/local_leaderboard.h"
+#include "engine/services/opener.h"
 #include "engine/services/share.h"
 
 namespace engine::services {

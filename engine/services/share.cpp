@@ -1,21 +1,15 @@
 #include "engine/services/share.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <optional>
-#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/io/io.h"
 #include "engine/render/render.h"
-
-extern char** environ;
+#include "engine/services/opener.h"
 
 namespace engine::services {
 
@@ -32,29 +26,6 @@ std::string FileStamp() {
 }
 
 }  // namespace
-
-bool OpenWithDesktop(const std::string& target) {
-  // The opener is started directly with the target as its one argument: nothing in it reaches a shell.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
-  pid_t pid = 0;
-  int err = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) {
-    Log::Warning("The desktop's opener (xdg-open) could not be started: {}", std::strerror(err));
-    return false;
-  }
-  // xdg-open hands over to the file manager and ends; reap it on the side so the game never waits for it.
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return true;
-}
 
 DesktopShareSheet::DesktopShareSheet(std::filesystem::path sharesFolder, bool openFolder)
     : folder_(std::move(sharesFolder)), openFolder_(openFolder) {}
@@ -108,7 +79,8 @@ ShareResult DesktopShareSheet::Share(const ShareIntent& intent) {
   result.message = copied ? fmt::format("Shared to {} (path copied)", folderText)
                           : fmt::format("Shared to {}", folderText);
   Log::Info("Shared \"{}\" to {}", intent.subject, (result.picture.empty() ? textFile : picture).string());
-  if (openFolder_) OpenWithDesktop(folderText);
+  // The desktop's opener shows a folder as readily as a link, with the path as its one argument.
+  if (openFolder_) DesktopLinkOpener().Open(folderText);
   return result;
 }
 

@@ -62,8 +62,4 @@ class RecordingShareSheet final : public ShareSheet {
   std::vector<ShareIntent> intents;
 };
 
-// Starts the desktop's opener (xdg-open) on `target` as one argument, without a shell, and does not wait.
-// False when it could not be started.
-bool OpenWithDesktop(const std::string& target);
-
 }  // namespace engine::services
