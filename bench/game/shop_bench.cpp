@@ -1,9 +1,9 @@
 // The menu's plane shop with all ten planes, headless: the carousel swiped back and forth by an injected
-// mouse (every element moving, the centred plane changing, the readouts refreshing) and stepped by the arrow
-// keys.
+// mouse (every element moving, the centred plane changing, the readouts refreshing), stepped by the arrow
+// keys, left for the main menu and opened again, once every 4 s.
 //
-// BM_ShopFrame: one iteration is one frame at 1/60 s. Counters: mean_ms, p99_ms, max_ms (thread CPU time per
-// frame of the whole engine frame: input, carousel, elements, canvas).
+// BM_ShopFrame: one iteration is one frame at 1/60 s. Counters: mean_ms, p99_ms, max_ms (thread CPU time of
+// the whole engine frame: input, carousel, elements, canvas); steady_max_ms leaves out the first 4 s cycle.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -68,6 +68,9 @@ void BM_ShopFrame(benchmark::State& state) {
       if (phase == 90) in.InjectMouseButton(engine::kMouseLeft, false, {x, 360.0f});
       if (phase >= 150 && phase % 10 == 0) in.InjectKey(engine::KeyCode::LeftArrow, (phase / 10) % 2 == 1);
       double start = ThreadCpuMs();
+      // Every cycle ends on the main menu and opens the shop again: the opening frame counts too.
+      if (phase == 239) menu->ShowGUI(tidewing::GUIState::MainMenu);
+      if (phase == 0 && frame > 0) menu->ShowGUI(tidewing::GUIState::Shop);
       engine->Frame();
       samples.push_back(ThreadCpuMs() - start);
       ++frame;
@@ -79,6 +82,8 @@ void BM_ShopFrame(benchmark::State& state) {
     state.counters["mean_ms"] = std::accumulate(samples.begin(), samples.end(), 0.0) / n;
     state.counters["p99_ms"] = sorted.empty() ? 0.0 : sorted[static_cast<size_t>(0.99 * (n - 1.0))];
     state.counters["max_ms"] = sorted.empty() ? 0.0 : sorted.back();
+    state.counters["steady_max_ms"] =
+        samples.size() > 240 ? *std::max_element(samples.begin() + 240, samples.end()) : 0.0;
   }
   engine::Preferences::Close();
   engine::DataFolder::Reset();

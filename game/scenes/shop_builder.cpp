@@ -1,5 +1,6 @@
 #include "game/scenes/shop_builder.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/input/codes.h"
@@ -358,6 +359,14 @@ GameObject& Block(GameObject& parent, const Vector3& localPosition, const Vector
   return go;
 }
 
+// Bakes the glyphs of every text below `root` at the size the screen draws them, so that showing a button for
+// the first time (buy, select) costs no frame of the shop a glyph bake.
+void BakeGlyphs(engine::Transform& root, float scale) {
+  for (ui::Text* t : root.gameObject().GetComponentsInChildren<ui::Text>(true)) {
+    if (ui::Font* font = t->activeFont()) font->AtlasFor(static_cast<int>(std::lround(t->fontSize * scale)));
+  }
+}
+
 }  // namespace
 
 void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
@@ -495,6 +504,12 @@ void BuildShopScreen(MenuGUIManager& menu, engine::Transform& canvas) {
   shopPanel.openHangar = [h] { h->Open(); };
 
   // The not-enough-credits popup is the menu's own, over every screen.
+
+  if (ui::Canvas* c = canvas.gameObject().GetComponent<ui::Canvas>()) {
+    float scale = c->ScaleFactorFor(engine::Screen::width(), engine::Screen::height());
+    BakeGlyphs(p, scale);
+    BakeGlyphs(hp, scale);
+  }
 
   // --- The main menu's preview of the plane the player flies.
   if (GameObject* main = menu.mainMenuGUI.get()) {
