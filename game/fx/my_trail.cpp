@@ -275,12 +275,16 @@ void MyTrail::Rebuild() {
   const float span = now - points[n - 1].timeCreated - headAge;
   // Head and tail of the same age (the first frame): every u is 0 rather than 0 / 0.
   const float uvRatio = span > 0.0f ? 1.0f / span : 0.0f;
+  // The planes' trails blend two colours and two widths: that case stays in the loop.
+  const bool twoColors = colors.size() == 2, twoWidths = widths.size() == 2;
   for (size_t i = 0; i < n; ++i) {
     const Point& p = points[i];
     const float age = now - p.timeCreated;
     const float t = age * lifeTimeRatio;
-    const Color color = ColorAt(colors, t);
-    const Vector3 half = p.rotation * Vector3(0.0f, WidthAt(widths, t) * 0.5f, 0.0f);
+    const float tc = engine::math::Clamp01(t);
+    const Color color = twoColors ? colors[0] + (colors[1] - colors[0]) * tc : ColorAt(colors, t);
+    const float width = twoWidths ? widths[0] + (widths[1] - widths[0]) * tc : WidthAt(widths, t);
+    const Vector3 half = p.rotation * Vector3(0.0f, width * 0.5f, 0.0f);
     vertices_[2 * i] = p.position + half;
     vertices_[2 * i + 1] = p.position - half;
     vertexColors_[2 * i] = color;

@@ -137,6 +137,15 @@ TEST_F(MyTrailTest, ColoursAndWidthsOverALifeStayInsideTheirLists) {
   EXPECT_GT(v[2].y - v[3].y, 0.95f);
   EXPECT_GT(col[2].b, 0.9f);
   EXPECT_FLOAT_EQ(Ribbon(trail).uv()[2].x, 1.0f);
+
+  // Two of each, as the planes' trails have them.
+  trail.widths = {0.2f, 1.0f};
+  trail.colors = {red, blue};
+  engine.Frame();
+  EXPECT_NEAR(v[0].y - v[1].y, 0.2f, 1e-4f);
+  EXPECT_GT(v[2].y - v[3].y, 0.95f);
+  EXPECT_GT(col[2].b, 0.95f);
+  EXPECT_GT(col[0].r, 0.95f);
 }
 
 TEST_F(MyTrailTest, EmissionOnceStoppedDoesNotResume) {
