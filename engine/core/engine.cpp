@@ -27,58 +27,34 @@ double MonotonicSeconds() {
 namespace {
 // The current engine's clock, or null between engines (Time then reads as stopped).
 auto* CurrentClock() { return internal::EngineAccess::Clock(g_current); }
+
+// One value of the current clock as T, or `stopped` between engines.
+template <class T, class Field>
+T ReadClock(Field field, T stopped) {
+  auto* c = CurrentClock();
+  return c ? static_cast<T>(field(*c)) : stopped;
+}
 }  // namespace
 
 float Time::deltaTime() {
-  auto* c = CurrentClock();
-  return c ? static_cast<float>(c->inFixedStep ? c->fixedDeltaTime : c->deltaTime) : 0.0f;
+  return ReadClock([](const auto& c) { return c.inFixedStep ? c.fixedDeltaTime : c.deltaTime; }, 0.0f);
 }
-float Time::unscaledDeltaTime() {
-  auto* c = CurrentClock();
-  return c ? static_cast<float>(c->unscaledDeltaTime) : 0.0f;
-}
-float Time::time() {
-  auto* c = CurrentClock();
-  return c ? static_cast<float>(c->time) : 0.0f;
-}
-double Time::timeAsDouble() {
-  auto* c = CurrentClock();
-  return c ? c->time : 0.0;
-}
-float Time::unscaledTime() {
-  auto* c = CurrentClock();
-  return c ? static_cast<float>(c->unscaledTime) : 0.0f;
-}
-double Time::unscaledTimeAsDouble() {
-  auto* c = CurrentClock();
-  return c ? c->unscaledTime : 0.0;
-}
-float Time::realtimeSinceStartup() {
-  auto* c = CurrentClock();
-  return c ? static_cast<float>(c->realtime) : 0.0f;
-}
-double Time::realtimeAsDouble() {
-  auto* c = CurrentClock();
-  return c ? c->realtime : 0.0;
-}
-float Time::timeScale() {
-  auto* c = CurrentClock();
-  return c ? static_cast<float>(c->timeScale) : 1.0f;
-}
+float Time::unscaledDeltaTime() { return ReadClock([](const auto& c) { return c.unscaledDeltaTime; }, 0.0f); }
+float Time::time() { return ReadClock([](const auto& c) { return c.time; }, 0.0f); }
+double Time::timeAsDouble() { return ReadClock([](const auto& c) { return c.time; }, 0.0); }
+float Time::unscaledTime() { return ReadClock([](const auto& c) { return c.unscaledTime; }, 0.0f); }
+double Time::unscaledTimeAsDouble() { return ReadClock([](const auto& c) { return c.unscaledTime; }, 0.0); }
+float Time::realtimeSinceStartup() { return ReadClock([](const auto& c) { return c.realtime; }, 0.0f); }
+double Time::realtimeAsDouble() { return ReadClock([](const auto& c) { return c.realtime; }, 0.0); }
+float Time::timeScale() { return ReadClock([](const auto& c) { return c.timeScale; }, 1.0f); }
 void Time::SetTimeScale(float scale) {
   if (auto* c = CurrentClock()) c->timeScale = std::max(0.0f, scale);
 }
-float Time::fixedDeltaTime() {
-  auto* c = CurrentClock();
-  return c ? static_cast<float>(c->fixedDeltaTime) : 0.02f;
-}
+float Time::fixedDeltaTime() { return ReadClock([](const auto& c) { return c.fixedDeltaTime; }, 0.02f); }
 void Time::SetFixedDeltaTime(float step) {
   if (auto* c = CurrentClock(); c && step > 0.0f) c->fixedDeltaTime = step;
 }
-long long Time::frameCount() {
-  auto* c = CurrentClock();
-  return c ? c->frameCount : 0;
-}
+long long Time::frameCount() { return ReadClock([](const auto& c) { return c.frameCount; }, 0LL); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Routine promise
