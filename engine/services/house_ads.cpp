@@ -68,7 +68,8 @@ class HouseAdPanel final : public Component {
 class HouseBanner final : public Banner {
  public:
   explicit HouseBanner(std::weak_ptr<HouseAds::Impl> impl) : impl_(std::move(impl)) {}
-  void SetShowOnLoad(bool show) override { showOnLoad_ = show; }
+  // A house banner has nothing to fetch, so it never shows itself: it is up from Show to Hide.
+  void SetShowOnLoad(bool /*show*/) override {}
   void Show() override {
     auto impl = impl_.lock();
     if (!impl || !impl->options.enabled) return;
@@ -94,7 +95,6 @@ class HouseBanner final : public Banner {
 
  private:
   std::weak_ptr<HouseAds::Impl> impl_;
-  bool showOnLoad_ = true;
   bool visible_ = false;
 };
 
