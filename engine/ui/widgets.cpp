@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
@@ -120,6 +121,48 @@ void Toggle::Start() {
 
 void Toggle::ShowCheckmark() {
   if (Graphic* g = checkmark.get()) g->SetEnabled(isOn_);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Slider
+
+void Slider::SetValue(float v) {
+  if (std::isnan(v)) return;
+  v = math::Clamp01(v);
+  if (v == value_) return;
+  value_ = v;
+  ShowFill();
+  onValueChanged.Invoke(value_);
+}
+
+void Slider::SetValueWithoutNotify(float v) {
+  if (std::isnan(v)) return;
+  value_ = math::Clamp01(v);
+  ShowFill();
+}
+
+void Slider::OnPointerDown(const PointerEvent& e) {
+  Selectable::OnPointerDown(e);
+  if (IsInteractable()) SetFromPointer(e.position);
+}
+
+void Slider::OnDrag(const PointerEvent& e) {
+  Selectable::OnDrag(e);
+  if (pressedBy_ > 0 && IsInteractable()) SetFromPointer(e.position);
+}
+
+void Slider::Start() { ShowFill(); }
+
+void Slider::SetFromPointer(Vector2 screenPoint) {
+  const RectTransform* rt = GetComponent<RectTransform>();
+  if (!rt) return;
+  Rect r = rt->screenRect();
+  if (r.width <= 0.0f) return;
+  SetValue((screenPoint.x - r.x) / r.width);
+}
+
+void Slider::ShowFill() {
+  if (Image* f = fill.get()) f->fillAmount = value_;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

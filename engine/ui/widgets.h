@@ -1,4 +1,4 @@
-// engine/ui: controls on the canvas: the Selectable base with its state tints, buttons and toggles.
+// engine/ui: controls on the canvas: the Selectable base with its state tints, buttons, toggles and sliders.
 #pragma once
 
 #include "engine/core/math.h"
@@ -70,6 +70,28 @@ class Toggle : public Selectable {
  private:
   void ShowCheckmark();
   bool isOn_ = true;
+};
+
+// A value 0..1 set by pressing or dragging along its box, left to right; `fill` (an Image) shows it as its
+// fill amount. onValueChanged runs whenever the value changes (also from SetValue).
+class Slider : public Selectable {
+ public:
+  Event<float> onValueChanged;
+  Ref<Image> fill;
+
+  float value() const { return value_; }
+  // Clamped to 0..1; a NaN is ignored.
+  void SetValue(float v);
+  void SetValueWithoutNotify(float v);
+
+  void OnPointerDown(const PointerEvent& e) override;
+  void OnDrag(const PointerEvent& e) override;
+  void Start() override;
+
+ private:
+  void SetFromPointer(Vector2 screenPoint);
+  void ShowFill();
+  float value_ = 1.0f;
 };
 
 }  // namespace engine::ui

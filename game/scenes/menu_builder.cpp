@@ -8,6 +8,7 @@
 #include "engine/ui/widgets.h"
 #include "game/core/data_manager.h"
 #include "game/core/script_utility.h"
+#include "game/menu/display_settings_gui.h"
 #include "game/menu/gui_click_event_receiver.h"
 #include "game/menu/level_item_gui.h"
 #include "game/menu/menu_gui_manager.h"
@@ -177,13 +178,51 @@ void BuildLevelScreen(MenuGUIManager& menu, Transform& canvas, const std::vector
                    ClickType::MainMenu, kButton, "Icon_Back");
 }
 
+// The settings screen's right-hand panel: frame cap, VSync and the two volumes.
+void BuildDisplaySettings(Transform& screen) {
+  ui::Image& panel = MakePanel(screen, "DisplayPanel", {0.5f, 0.5f}, {435.0f, -4.0f}, {390.0f, 456.0f});
+  panel.raycastTarget = false;
+  Transform& p = panel.gameObject().transform();
+  auto& gui = panel.gameObject().AddComponent<DisplaySettingsGUI>();
+  engine::Ref<DisplaySettingsGUI> ref(&gui);
+  auto row = [&](const char* label, float y) {
+    MakeLabel(p, std::string(label) + "Label", label, {0.0f, 1.0f}, {28.0f, y}, {170.0f, 70.0f}, 30.0f,
+              ui::TextAnchor::MiddleLeft, true);
+  };
+  row("FRAMES", -24.0f);
+  ui::Button& cap = MakeButton(p, "BtnFrameCap", "NO CAP", {1.0f, 1.0f}, {-24.0f, -24.0f}, {170.0f, 70.0f},
+                               [ref] { if (ref) ref->CycleFrameCap(); }, kButton);
+  gui.frameCapLabel = cap.gameObject().GetComponentInChildren<ui::Text>();
+  row("VSYNC", -124.0f);
+  ui::Button& vsync = MakeButton(p, "BtnVSync", "ON", {1.0f, 1.0f}, {-24.0f, -124.0f}, {170.0f, 70.0f},
+                                 [ref] { if (ref) ref->ToggleVSync(); }, kButton);
+  gui.vsyncLabel = vsync.gameObject().GetComponentInChildren<ui::Text>();
+  auto slider = [&](const char* label, float y, engine::Color color) -> ui::Slider& {
+    row(label, y);
+    ui::Image& fill = MakeBar(p, std::string(label) + "Slider", {1.0f, 1.0f}, {-24.0f, y - 22.0f}, {170.0f, 28.0f},
+                              color);
+    GameObject& bar = fill.gameObject().transform().parent()->parent()->gameObject();
+    auto& hit = bar.AddComponent<ui::Image>();
+    hit.color = engine::Color(0.0f, 0.0f, 0.0f, 0.0f);  // invisible: it only takes the presses
+    auto& s = bar.AddComponent<ui::Slider>();
+    s.targetGraphic = &fill;
+    s.fill = &fill;
+    return s;
+  };
+  gui.musicVolume = &slider("MUSIC", -224.0f, kAccent);
+  gui.musicVolume->onValueChanged.AddListener([ref](float v) { if (ref) ref->OnMusicVolume(v); });
+  gui.effectsVolume = &slider("EFFECTS", -324.0f, kHealth);
+  gui.effectsVolume->onValueChanged.AddListener([ref](float v) { if (ref) ref->OnEffectsVolume(v); });
+}
+
 void BuildSettingsScreen(MenuGUIManager& menu, Transform& canvas) {
   GameObject& screen = MakeFullScreen(canvas, "Settings");
   menu.settingsGUI = &screen;
   ScreenTitle(screen.transform(), "SETTINGS");
-  ui::Image& panel = MakePanel(screen.transform(), "Panel", {0.5f, 0.5f}, {0.0f, -4.0f}, {800.0f, 456.0f});
+  ui::Image& panel = MakePanel(screen.transform(), "Panel", {0.5f, 0.5f}, {-215.0f, -4.0f}, {800.0f, 456.0f});
   panel.raycastTarget = false;
   Transform& p = panel.gameObject().transform();
+  BuildDisplaySettings(screen.transform());
 
   // Row 1: the sound switch.
   MakeIcon(p, "SoundIcon", "Icon_Sound", {0.0f, 1.0f}, {40.0f, -30.0f}, {72.0f, 72.0f});

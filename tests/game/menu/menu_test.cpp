@@ -4,6 +4,7 @@
 
 #include "../game_fixture.h"
 #include "engine/audio/audio.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/input/devices.h"
 #include "engine/io/io.h"
 #include "engine/render/light.h"
@@ -466,6 +467,52 @@ TEST_F(MenuTest, KeysAndThePadMoveTheFocusPressAndGoBack) {
   // A mouse press hides the outline.
   ClickAt({5.0f, 5.0f});
   EXPECT_FALSE(nav->outlineShown());
+}
+
+}  // namespace
+}  // namespace tidewing
+
+namespace tidewing {
+namespace {
+
+TEST_F(MenuTest, TheDisplayPanelSetsFrameCapVSyncAndVolumesAndKeepsThem) {
+  menu().ShowGUI(GUIState::Settings);
+  engine->Frame();
+  Button* cap = ButtonNamed("BtnFrameCap");
+  Button* vsync = ButtonNamed("BtnVSync");
+  ASSERT_NE(cap, nullptr);
+  ASSERT_NE(vsync, nullptr);
+  auto label = [](Button* b) { return b->gameObject().GetComponentInChildren<engine::ui::Text>()->text; };
+  EXPECT_EQ(label(cap), "NO CAP");
+  Click(*cap);
+  EXPECT_EQ(label(cap), "30 FPS");
+  EXPECT_EQ(engine::FramePacer::targetFrameRate(), 30);
+  EXPECT_EQ(label(vsync), "ON");
+  Click(*vsync);
+  EXPECT_EQ(label(vsync), "OFF");
+
+  // A press a quarter of the way along the music slider sets the music to a quarter.
+  engine::ui::Slider* music = nullptr;
+  for (auto* s : engine->FindObjectsOfType<engine::ui::Slider>()) {
+    if (s->gameObject().name == "MUSICSlider") music = s;
+  }
+  ASSERT_NE(music, nullptr);
+  engine::Rect r = music->gameObject().GetComponent<engine::ui::RectTransform>()->screenRect();
+  ClickAt({r.x + r.width * 0.25f, r.y + r.height * 0.5f});
+  EXPECT_NEAR(audio().MusicVolume(), 0.25f, 0.02f);
+  EXPECT_NEAR(engine::AudioListener::channelVolume(engine::AudioChannel::Music), 0.25f, 0.02f);
+  EXPECT_EQ(audio().EffectsVolume(), 1.0f);
+
+  engine::Preferences::Save();
+  Relaunch();
+  OpenMenu();
+  menu().ShowGUI(GUIState::Settings);
+  engine->Frame();
+  EXPECT_EQ(label(ButtonNamed("BtnFrameCap")), "30 FPS");
+  EXPECT_EQ(label(ButtonNamed("BtnVSync")), "OFF");
+  EXPECT_NEAR(audio().MusicVolume(), 0.25f, 0.02f);
+  engine::FramePacer::SetTargetFrameRate(0);
+  engine::AudioListener::SetChannelVolume(engine::AudioChannel::Music, 1.0f);
 }
 
 }  // namespace
