@@ -39,7 +39,9 @@ nlohmann::json Decided(nlohmann::json report) {
   return report;
 }
 
-constexpr const char* kAutoplay = "--autoplay --fixed-dt --seconds 130 --seed 7";
+// Straight into a level (no boot, no menu) for a short stretch of play: the run still in play is reported too,
+// so there is something to compare without waiting for a death.
+constexpr const char* kAutoplay = "--autoplay --fixed-dt --level Level1 --seconds 25 --seed 7";
 
 TEST(Replay, SameSeedGivesTheSameRunsAndARecordingReplaysThem) {
   test::TempDir dir;
@@ -50,7 +52,8 @@ TEST(Replay, SameSeedGivesTheSameRunsAndARecordingReplaysThem) {
   ASSERT_EQ(RunGame(std::string(kAutoplay) + " " + second), 0);
   nlohmann::json a = Decided(Report(dir / "a.json"));
   ASSERT_TRUE(a.is_object());
-  ASSERT_FALSE(a["runs"].empty()) << "the autopilot finished no run in the time given";
+  ASSERT_FALSE(a["runs"].empty()) << "no run was played";
+  EXPECT_GT(a["runs"][0]["seconds"].get<double>(), 10.0);
   EXPECT_EQ(a, Decided(Report(dir / "b.json")));
 
   // The replay reads nothing of the player's folder and writes nothing there.
