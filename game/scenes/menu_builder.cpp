@@ -190,11 +190,11 @@ void BuildDisplaySettings(Transform& screen) {
               ui::TextAnchor::MiddleLeft, true);
   };
   row("FRAMES", -24.0f);
-  ui::Button& cap = MakeButton(p, "BtnFrameCap", "NO CAP", {1.0f, 1.0f}, {-24.0f, -24.0f}, {170.0f, 70.0f},
+  ui::Button& cap = MakeButton(p, "BtnFrameCap", "NO CAP", {1.0f, 1.0f}, {-24.0f, -24.0f}, {186.0f, 70.0f},
                                [ref] { if (ref) ref->CycleFrameCap(); }, kButton);
   gui.frameCapLabel = cap.gameObject().GetComponentInChildren<ui::Text>();
   row("VSYNC", -124.0f);
-  ui::Button& vsync = MakeButton(p, "BtnVSync", "ON", {1.0f, 1.0f}, {-24.0f, -124.0f}, {170.0f, 70.0f},
+  ui::Button& vsync = MakeButton(p, "BtnVSync", "ON", {1.0f, 1.0f}, {-24.0f, -124.0f}, {186.0f, 70.0f},
                                  [ref] { if (ref) ref->ToggleVSync(); }, kButton);
   gui.vsyncLabel = vsync.gameObject().GetComponentInChildren<ui::Text>();
   auto slider = [&](const char* label, float y, engine::Color color) -> ui::Slider& {
