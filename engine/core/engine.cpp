@@ -66,41 +66,41 @@ void Routine::promise_type::unhandled_exception() noexcept {
 
 std::suspend_always Routine::promise_type::await_transform(NextFrame) {
   wait = WaitKind::NextFrame;
-  frame = Engine::Current().waitStamp();
+  frame = internal::EngineAccess::WaitStamp(Engine::Current());
   return {};
 }
 std::suspend_always Routine::promise_type::await_transform(WaitForEndOfFrame) {
   wait = WaitKind::EndOfFrame;
-  frame = Engine::Current().endOfFramePass();
+  frame = internal::EngineAccess::EndOfFramePass(Engine::Current());
   return {};
 }
 std::suspend_always Routine::promise_type::await_transform(WaitForSeconds w) {
   wait = WaitKind::GameTime;
-  frame = Engine::Current().waitStamp();
+  frame = internal::EngineAccess::WaitStamp(Engine::Current());
   until = Time::timeAsDouble() + w.seconds;
   return {};
 }
 std::suspend_always Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
   wait = WaitKind::RealTime;
-  frame = Engine::Current().waitStamp();
+  frame = internal::EngineAccess::WaitStamp(Engine::Current());
   until = Time::realtimeAsDouble() + w.seconds;
   return {};
 }
 std::suspend_always Routine::promise_type::await_transform(WaitUntil w) {
   wait = WaitKind::Until;
-  frame = Engine::Current().waitStamp();
+  frame = internal::EngineAccess::WaitStamp(Engine::Current());
   predicate = std::move(w.predicate);
   return {};
 }
 std::suspend_always Routine::promise_type::await_transform(WaitWhile w) {
   wait = WaitKind::Until;
-  frame = Engine::Current().waitStamp();
+  frame = internal::EngineAccess::WaitStamp(Engine::Current());
   predicate = [p = std::move(w.predicate)] { return !p(); };
   return {};
 }
 std::suspend_always Routine::promise_type::await_transform(std::shared_ptr<AsyncOperation> op) {
   wait = WaitKind::Operation;
-  frame = Engine::Current().waitStamp();
+  frame = internal::EngineAccess::WaitStamp(Engine::Current());
   operation = std::move(op);
   return {};
 }

@@ -217,9 +217,6 @@ class Engine {
   long long sceneActivations() const { return sceneActivations_; }
   // A scene load has been asked for and not activated yet.
   bool loadPending() const { return !loads_.empty(); }
-  long long endOfFramePass() const { return endOfFramePass_; }
-  // The frame a wait begins in: between frames, waits count from the frame that just ended.
-  long long waitStamp() const { return inFrame_ ? clock_.frameCount : clock_.frameCount - 1; }
 
  private:
   // What objects, components and the engine's own modules call (engine/core/engine_internal.h).
@@ -234,6 +231,9 @@ class Engine {
   Scene* sceneForNewObjects() { return active_.get(); }
   void AddObject(GameObject* object, Scene* scene);
   void MoveToScene(GameObject& object, Scene* scene);
+  long long endOfFramePass() const { return endOfFramePass_; }
+  // The frame a wait begins in: between frames, waits count from the frame that just ended.
+  long long waitStamp() const { return inFrame_ ? clock_.frameCount : clock_.frameCount - 1; }
 
   // Time state, read through Time:: and written by the frame loop.
   struct Clock {

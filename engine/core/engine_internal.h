@@ -23,6 +23,9 @@ class EngineAccess {
   static void AddObject(Engine& e, GameObject* object, Scene* scene) { e.AddObject(object, scene); }
   static void MoveToScene(Engine& e, GameObject& object, Scene* scene) { e.MoveToScene(object, scene); }
   static void DispatchOnGUI(Engine& e) { e.DispatchOnGUI(); }
+  // The frame a wait begins in, and the count of end-of-frame passes (what routines and results wait on).
+  static long long WaitStamp(const Engine& e) { return e.waitStamp(); }
+  static long long EndOfFramePass(const Engine& e) { return e.endOfFramePass(); }
   // The clock the frame loop writes; null without an engine.
   static auto* Clock(Engine* e) { return e ? &e->clock_ : nullptr; }
 };

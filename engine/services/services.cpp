@@ -1,5 +1,6 @@
 #include "engine/services/services.h"
 
+#include "engine/core/engine_internal.h"
 #include "engine/io/io.h"
 
 namespace engine::services {
@@ -31,7 +32,7 @@ ShareSheet& Services::share() {
 
 void Services::Post(std::function<void()> result) {
   // Between frames a result counts as posted in the frame that just ended, so it arrives in the next one.
-  queue_.push_back({Engine::Current().waitStamp(), std::move(result)});
+  queue_.push_back({internal::EngineAccess::WaitStamp(Engine::Current()), std::move(result)});
 }
 
 void Services::BeginFrame() {
