@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "engine/core/core.h"
@@ -28,6 +29,18 @@ class GameFixture : public ::testing::Test {
     engine.reset();
     engine::Preferences::Close();
     StartEngine();
+  }
+
+  // Frames until `done`, for as long as `wallSeconds` of real time: a level loads on a worker thread, which a
+  // busy machine slows down by any number of frames. True when `done` came.
+  template <class Done>
+  bool FramesUntil(Done done, double wallSeconds = 60.0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      engine->Frame();
+    }
+    return true;
   }
 
   ::test::TempDir dataDir;  // removed when the test ends, after TearDown

@@ -31,9 +31,7 @@ class GameFlowTest : public testing::GameFixture {
   // Frames until the level is populated (the background load takes a few frames).
   void StartLevel(const char* level = "Level1") {
     gm().StartGame(level);
-    for (int i = 0; i < 600 && !(gm().character && engine->activeScene().name() == level); ++i) {
-      engine->Frame();
-    }
+    FramesUntil([&] { return gm().character && engine->activeScene().name() == level; });
     ASSERT_EQ(engine->activeScene().name(), level);
   }
   static bool Active(const engine::Ref<engine::GameObject>& o) { return o && o->activeSelf(); }

@@ -37,7 +37,7 @@ class PlayFeelTest : public testing::GameFixture {
   void Play(const std::string& level, bool enemies) {
     GameManager& gm = *GameManager::instance;
     gm.StartGame(level);
-    for (int i = 0; i < 600 && !(gm.character && engine->activeScene().name() == level); ++i) engine->Frame();
+    FramesUntil([&] { return gm.character && engine->activeScene().name() == level; });
     ASSERT_EQ(engine->activeScene().name(), level);
     engine->RunFrames(70);
     ASSERT_EQ(engine::Time::timeScale(), 1.0f);

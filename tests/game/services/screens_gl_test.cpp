@@ -40,8 +40,7 @@ class ServicesScreensTest : public testing::GameFixture {
   GameManager& gm() { return *GameManager::instance; }
   void PlayLevel() {
     if (engine->activeScene().name() != "Level1") gm().StartGame("Level1");
-    for (int i = 0; i < 600 && !(gm().character && engine->activeScene().name() == "Level1"); ++i)
-      engine->Frame();
+    FramesUntil([&] { return gm().character && engine->activeScene().name() == "Level1"; });
     engine->RunFrames(70);  // the level-start hold
     ASSERT_EQ(gm().CurrentGameState(), GameState::Playing);
   }

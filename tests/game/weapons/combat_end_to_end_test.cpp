@@ -94,8 +94,7 @@ class CombatEndToEndTest : public testing::GameFixture {
 
   void StartLevel(const char* level) {
     gm().StartGame(level);
-    for (int i = 0; i < 600 && !(gm().character && engine->activeScene().name() == level); ++i)
-      engine->Frame();
+    FramesUntil([&] { return gm().character && engine->activeScene().name() == level; });
     ASSERT_EQ(engine->activeScene().name(), level);
     // The test brings its enemies in itself, through the spawner's own spawn.
     spawner().isInited = false;
