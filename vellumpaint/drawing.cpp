@@ -365,8 +365,13 @@ bool Drawing::Ok_Index(int shape, int index, std::string_view tag, std::string_v
 
 void Drawing::Store(int shape, std::span<const glm::vec3> positions, std::string_view tag) {
   // A NaN or an infinity (given, or from a generator that overflowed) would poison every vertex near it.
+  // Point sprites only add half a width around each point, so any finite position is safe for them; strokes
+  // multiply coordinates in their join maths and keep to kMaxMagnitude.
+  const bool sprites = kind_ == Kind::Points;
   for (const glm::vec3& p : positions) {
-    if (!Ok(Finite(p), tag, cond::kFinite)) return;
+    if (sprites ? !Ok(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z), tag, cond::kPointsFinite)
+                : !Ok(Finite(p), tag, cond::kFinite))
+      return;
   }
   const auto s = static_cast<size_t>(shape);
   if (real_.size() <= s) real_.resize(s + 1);
@@ -415,7 +420,7 @@ void Drawing::Change_Color_Positions(int shape, int position, glm::vec4 color) {
 
 void Drawing::Change_Width(int shape, float width) {
   constexpr std::string_view tag = "\" Change_Width: ";
-  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(!std::isinf(width), tag, cond::kWidthFinite) ||
+  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(width <= kMaxMagnitude, tag, cond::kWidthFinite) ||
       !Ok_Shape(shape, tag))
     return;
   Set_Shape(width_, widths_, static_cast<size_t>(shape), width, 1.0f);
@@ -424,7 +429,7 @@ void Drawing::Change_Width(int shape, float width) {
 
 void Drawing::Change_Width_Positions(int shape, int position, float width) {
   constexpr std::string_view tag = "\" Change_Width_Positions: ";
-  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(!std::isinf(width), tag, cond::kWidthFinite) ||
+  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(width <= kMaxMagnitude, tag, cond::kWidthFinite) ||
       !Ok_Shape(shape, tag) ||
       !Ok_Index(shape, position, tag, cond::kPosition, cond::kPositionLimit))
     return;

@@ -25,10 +25,11 @@ inline constexpr std::string_view kPosition = "must be \"position >= 0\"";
 inline constexpr std::string_view kShapeLimit = "must be \"shape < Get_Shapes() + 65536\"";
 inline constexpr std::string_view kPositionLimit = "must be \"position < Get_Positions(shape) + 65536\"";
 inline constexpr std::string_view kSegmentLimit = "must be \"segment < Get_Positions(shape) + 65536\"";
-inline constexpr std::string_view kFinite = "must be \"positions finite\"";
+inline constexpr std::string_view kFinite = "must be \"|positions| <= 1e9\"";
+inline constexpr std::string_view kPointsFinite = "must be \"positions finite\"";
 inline constexpr std::string_view kPositionFinite = "must be \"position finite\"";
-inline constexpr std::string_view kOffsetFinite = "must be \"offset finite\"";
-inline constexpr std::string_view kWidthFinite = "must be \"width < Scalar.Infinity\"";
+inline constexpr std::string_view kOffsetFinite = "must be \"|offset| <= 1e9\"";
+inline constexpr std::string_view kWidthFinite = "must be \"width <= 1e9\"";
 inline constexpr std::string_view kHeightFinite = "must be \"height < Scalar.Infinity\"";
 inline constexpr std::string_view kLengthFinite = "must be \"length < Scalar.Infinity\"";
 inline constexpr std::string_view kSegment = "must be \"segment >= 0\"";
@@ -87,7 +88,12 @@ void Create(std::unique_ptr<T>& out, const char* name, Mode mode, Kind kind, std
   out = std::make_unique<T>(Header(mode, kind), name, mode, false);
 }
 
-inline bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// Coordinates, widths and offsets up to 1e9: the join and intersection maths multiply up to four of them, which
+// stays far below the float range, so no finite input overflows into an infinity or a NaN.
+inline constexpr float kMaxMagnitude = 1e9f;
+inline bool Finite(glm::vec3 v) {
+  return std::fabs(v.x) <= kMaxMagnitude && std::fabs(v.y) <= kMaxMagnitude && std::fabs(v.z) <= kMaxMagnitude;
+}
 
 // Unit vector, or zero for a zero (or non-finite) vector: a zero-length segment gets a flat quad, never NaN.
 inline glm::vec3 Safe_Normalize(glm::vec3 v) {

@@ -86,7 +86,7 @@ void Lines::Change_Color_Segments(int shape, int segment, glm::vec4 color) {
 
 void Lines::Change_Width_Segments(int shape, int segment, float width) {
   constexpr std::string_view tag = "\" Change_Width_Segments: ";
-  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(!std::isinf(width), tag, cond::kWidthFinite) ||
+  if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(width <= kMaxMagnitude, tag, cond::kWidthFinite) ||
       !Ok_Shape(shape, tag) ||
       !Ok_Index(shape, segment, tag, cond::kSegment, cond::kSegmentLimit))
     return;

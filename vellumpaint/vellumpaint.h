@@ -51,8 +51,9 @@ class Drawing : protected detail::DrawingState {
   // Indices may run ahead of the data (Positions(3, ...) on an empty object makes shapes 0 to 2), but not by
   // more than kIndexSlack: a shape index at or past Get_Shapes() + kIndexSlack, or a position (or segment)
   // index at or past Get_Positions(shape) + kIndexSlack, is refused with an error line instead of growing the
-  // arrays to that size. Positions, widths and offsets must be finite: a call with NaN or an infinity in them,
-  // or whose generated points overflow, logs its error line and stores nothing.
+  // arrays to that size. Positions (given or generated), widths and offsets of Line and Lines must lie within
+  // ±1e9, and positions of Points must be finite: a call with a NaN, an infinity or a larger value logs its
+  // error line and stores nothing, so that no accepted input yields a NaN vertex.
   static constexpr int kIndexSlack = 65536;
 
   void Change_Color(int shape, glm::vec4 color);

@@ -2,6 +2,7 @@
 
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -46,7 +47,9 @@ constexpr uint32_t Tag(const char (&t)[5]) {
 struct Checker {
   View file;
   std::string* problem = nullptr;
+  static constexpr int32_t kMaxGlyphEm = 8;
   uint32_t numGlyphs = 0;
+  int32_t unitsPerEm = 0;
   View glyf, loca;
   bool longLoca = false;
 
@@ -95,6 +98,13 @@ struct Checker {
       View v = glyf.Sub(start, end - start);
       int contours = v.S16(0);
       if (v.size < 10) return false;
+      // The box sizes the glyph's bitmap and its place in the atlas: upside down or larger than a few em, it
+      // is no glyph (and overflows the packer's coordinates).
+      int32_t x0 = v.S16(2), y0 = v.S16(4), x1 = v.S16(6), y1 = v.S16(8);
+      if (x0 > x1 || y0 > y1 || x1 - x0 > kMaxGlyphEm * unitsPerEm || y1 - y0 > kMaxGlyphEm * unitsPerEm ||
+          std::max({-x0, -y0, x1, y1}) > kMaxGlyphEm * unitsPerEm) {
+        return false;
+      }
       if (contours > 0) {
         if (!SimpleGlyph(v, contours)) return false;
       } else if (contours < 0) {
@@ -257,7 +267,8 @@ struct Checker {
     if (!cmap.data || !head.data || !hhea.data || !hmtx.data || !maxp.data || !hasGlyf || !hasLoca) {
       return Fail("a required table (cmap, head, hhea, hmtx, maxp, glyf, loca) is missing");
     }
-    uint32_t unitsPerEm = head.U16(18), locaFormat = head.U16(50);
+    unitsPerEm = static_cast<int32_t>(head.U16(18));
+    uint32_t locaFormat = head.U16(50);
     if (head.bad || unitsPerEm < 16 || unitsPerEm > 16384 || locaFormat > 1) return Fail("the font header is damaged");
     longLoca = locaFormat == 1;
     numGlyphs = maxp.U16(4);

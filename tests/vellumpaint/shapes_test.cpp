@@ -109,14 +109,17 @@ TEST(VellumPaintShapes, NonFiniteOrOverflowingInputStoresNothingAndLogsOneLine) 
   const std::string header = "VellumPaint Game Line \"shapes";
   const Case cases[] = {
       {"CubicThroughInfinity", [&](Line& l) { l.Positions_CubicBezier(0, cubic, 9, false); },
-       header + "\" Positions_CubicBezier: must be \"positions finite\""},
+       header + "\" Positions_CubicBezier: must be \"|positions| <= 1e9\""},
       {"RectangleThatOverflows", [&](Line& l) { l.Positions_Rectangle(0, glm::vec3(3e38f, 0, 0), 3e38f, 1.0f); },
-       header + "\" Positions_Rectangle: must be \"positions finite\""},
-      {"NanPoint", [&](Line& l) { l.Positions(0, withNan); }, header + "\" Positions: must be \"positions finite\""},
+       header + "\" Positions_Rectangle: must be \"|positions| <= 1e9\""},
+      {"PointsWhoseDifferencesOverflow", [&](Line& l) { l.Positions(0, std::vector<glm::vec3>{{-2.9e38f, 0, 0}, {5.7e37f, 1, 0}, {0, 0, 0}}); },
+       header + "\" Positions: must be \"|positions| <= 1e9\""},
+      {"NanPoint", [&](Line& l) { l.Positions(0, withNan); }, header + "\" Positions: must be \"|positions| <= 1e9\""},
       {"InfiniteEllipse", [&](Line& l) { l.Positions_Ellipse(0, glm::vec3(0), inf, 8); },
-       header + "\" Positions_Ellipse: must be \"positions finite\""},
-      {"InfiniteWidth", [&](Line& l) { l.Change_Width(0, inf); }, header + "\" Change_Width: must be \"width < Scalar.Infinity\""},
-      {"NanOffset", [&](Line& l) { l.Change_Offset(0, glm::vec3(nan)); }, header + "\" Change_Offset: must be \"offset finite\""},
+       header + "\" Positions_Ellipse: must be \"|positions| <= 1e9\""},
+      {"HugeWidth", [&](Line& l) { l.Change_Width(0, 3e38f); }, header + "\" Change_Width: must be \"width <= 1e9\""},
+      {"InfiniteWidth", [&](Line& l) { l.Change_Width(0, inf); }, header + "\" Change_Width: must be \"width <= 1e9\""},
+      {"NanOffset", [&](Line& l) { l.Change_Offset(0, glm::vec3(nan)); }, header + "\" Change_Offset: must be \"|offset| <= 1e9\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

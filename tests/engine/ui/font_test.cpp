@@ -99,6 +99,8 @@ TEST(FontCheck, DamagedFontsAreRefusedWithOneLine) {
       {"BrokenCharacterMapSearch", [&](auto& d) { Put16(d, format4 + 8, 0xfffe); }},
       {"CharacterMapPastItsTable", [&](auto& d) { Put32(d, cmap + 8, 0x7fff0000u); }},
       {"OutlinesInCff", [](auto& d) { std::copy_n("OTTO", 4, d.begin()); }},
+      // Found by the font fuzzer: a glyph box far larger than the em overflowed the atlas packer.
+      {"GlyphBoxFarLargerThanTheEm", [&](auto& d) { Put16(d, composite + 6, 0x7fff); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
