@@ -54,6 +54,11 @@ TEST(Replay, SameSeedGivesTheSameRunsAndARecordingReplaysThem) {
   ASSERT_TRUE(a.is_object());
   ASSERT_FALSE(a["runs"].empty()) << "no run was played";
   EXPECT_GT(a["runs"][0]["seconds"].get<double>(), 10.0);
+  // The level's scene load is counted apart from steady play.
+  const nlohmann::json measured = Report(dir / "a.json");
+  EXPECT_GT(measured["loadFrames"]["frames"].get<long long>(), 0);
+  EXPECT_GT(measured["loadFrames"]["allocations"].get<long long>(), 0);
+  EXPECT_LE(measured["longestFrameMs"].get<double>(), measured["frameMs"]["max"].get<double>() + 0.01);
   EXPECT_EQ(a, Decided(Report(dir / "b.json")));
 
   // The replay reads nothing of the player's folder and writes nothing there.
