@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/alloc_counter.h"
+#include "bench/game/bench_session.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
@@ -32,45 +33,21 @@
 
 namespace {
 
-double ThreadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
+using bench::ThreadCpuMs;
 
 // One launch of the game with the autopilot, in a data folder of its own.
-class Session {
+class Session : public bench::GameSession {
  public:
-  Session() {
-    std::random_device rd;
-    dataDir_ = std::filesystem::temp_directory_path() / ("tidewing-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(dataDir_);
-    engine::DataFolder::Set(dataDir_);
-    engine::Log::SetEchoToStderr(false);
+  Session() : GameSession("bench", {"Level1", true}, Options()) { tidewing::InstallAutopilot(); }
+
+ private:
+  static engine::EngineOptions Options() {
     engine::EngineOptions options;
     options.fixedFrameTime = true;
     options.frameTime = 1.0 / 60.0;
     options.seed = 1;
-    engine_ = std::make_unique<engine::Engine>(options);
-    engine_->GetSubsystem<engine::InputSystem>();
-    engine_->GetSubsystem<engine::ui::UISystem>();
-    ok_ = tidewing::Launch(*engine_, {"Level1", true});
-    tidewing::InstallAutopilot();
+    return options;
   }
-  ~Session() {
-    engine_.reset();
-    engine::Preferences::Close();
-    engine::DataFolder::Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
-  }
-  bool ok() const { return ok_; }
-  engine::Engine& engine() { return *engine_; }
-
- private:
-  std::filesystem::path dataDir_;
-  std::unique_ptr<engine::Engine> engine_;
-  bool ok_ = false;
 };
 
 void BM_AutoplayFrame(benchmark::State& state) {

@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <memory>
-#include <random>
 
+#include "bench/game/bench_session.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
@@ -27,19 +25,13 @@
 namespace {
 
 void BM_ThreatArrows(benchmark::State& state) {
-  std::random_device rd;
-  std::filesystem::path dataDir = std::filesystem::temp_directory_path() / ("tidewing-hud-" + std::to_string(rd()));
-  std::filesystem::create_directories(dataDir);
-  engine::DataFolder::Set(dataDir);
-  engine::Log::SetEchoToStderr(false);
+  tidewing::LaunchOptions options;
+  options.startLevel = "Level2";
+  options.autoplay = true;  // someone must fly, or the plane meets the edge within seconds
   {
-    auto engine = std::make_unique<engine::Engine>();
-    engine->GetSubsystem<engine::InputSystem>();
-    engine->GetSubsystem<engine::ui::UISystem>();
-    tidewing::LaunchOptions options;
-    options.startLevel = "Level2";
-    options.autoplay = true;  // someone must fly, or the plane meets the edge within seconds
-    if (!tidewing::Launch(*engine, options)) {
+    bench::GameSession session("hud", options);
+    engine::Engine* engine = &session.engine();
+    if (!session.ok()) {
       state.SkipWithError("the game did not launch");
       return;
     }
@@ -77,8 +69,6 @@ void BM_ThreatArrows(benchmark::State& state) {
     state.counters["missiles"] = static_cast<double>(tidewing::HomingMissile::Active().size());
     state.counters["arrows"] = arrows->shownCount();
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dataDir, ec);
 }
 BENCHMARK(BM_ThreatArrows)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
 

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/game/bench_session.h"
 #include "engine/core/core.h"
 #include "engine/input/input.h"
 #include "engine/io/io.h"
@@ -24,26 +25,15 @@
 
 namespace {
 
-double ThreadCpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
-}
+using bench::ThreadCpuMs;
 
 void BM_ShopFrame(benchmark::State& state) {
-  std::random_device rd;
-  std::filesystem::path dataDir =
-      std::filesystem::temp_directory_path() / ("tidewing-shop-" + std::to_string(rd()));
-  std::filesystem::create_directories(dataDir);
-  engine::DataFolder::Set(dataDir);
-  engine::Log::SetEchoToStderr(false);
+  tidewing::LaunchOptions options;
+  options.shopPlane = 0;
   {
-    auto engine = std::make_unique<engine::Engine>();
-    engine->GetSubsystem<engine::InputSystem>();
-    engine->GetSubsystem<engine::ui::UISystem>();
-    tidewing::LaunchOptions options;
-    options.shopPlane = 0;
-    if (!tidewing::Launch(*engine, options)) {
+    bench::GameSession session("shop", options);
+    engine::Engine* engine = &session.engine();
+    if (!session.ok()) {
       state.SkipWithError("the game did not launch");
       return;
     }
@@ -85,10 +75,6 @@ void BM_ShopFrame(benchmark::State& state) {
     state.counters["steady_max_ms"] =
         samples.size() > 240 ? *std::max_element(samples.begin() + 240, samples.end()) : 0.0;
   }
-  engine::Preferences::Close();
-  engine::DataFolder::Reset();
-  std::error_code ec;
-  std::filesystem::remove_all(dataDir, ec);
 }
 
 }  // namespace
