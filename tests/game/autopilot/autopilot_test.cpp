@@ -36,15 +36,13 @@ class AutopilotTest : public testing::GameFixture {
   }
   GameManager& gm() { return *GameManager::instance; }
   // Frames until a run is in play (level loaded, start hold and tutorial behind it), at most `maxFrames`.
-  bool RunUntilPlaying(int maxFrames = 1200) {
-    for (int i = 0; i < maxFrames; ++i) {
-      engine->Frame();
-      if (gm().CurrentGameState() == GameState::Playing && engine::Time::timeScale() == 1.0f &&
-          PlaneController::instance() && InGameGUIManager::instance()) {
-        return true;
-      }
-    }
-    return false;
+  // By real time: the level loads on a worker thread that a busy machine slows down by any number of frames.
+  bool RunUntilPlaying() {
+    engine->Frame();
+    return FramesUntil([&] {
+      return gm().CurrentGameState() == GameState::Playing && engine::Time::timeScale() == 1.0f &&
+             PlaneController::instance() && InGameGUIManager::instance();
+    });
   }
   // No enemies: the spawner stays unarmed for this level (a spawn already under way lands first).
   void NoEnemies() {
