@@ -87,6 +87,9 @@ uniform vec4 u_fog;
 uniform vec3 u_cameraPos;
 out float v_haze;
 #endif
+#ifdef OCEAN
+out float v_far;  // 0 near the camera, 1 where the sea's fine detail has faded
+#endif
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
   vec4 world = model * vec4(a_position, 1.0);
@@ -103,6 +106,9 @@ void main() {
 #if defined(LIT) || defined(OCEAN)
   // Per vertex: the haze changes slowly across a surface, and the fragments stay as cheap as before.
   v_haze = clamp((distance(world.xyz, u_cameraPos) - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z;
+#endif
+#ifdef OCEAN
+  v_far = clamp(distance(u_cameraPos, world.xyz) / (320.0 * max(u_wave.x, 0.01)), 0.0, 1.0);
 #endif
   gl_Position = u_viewProj * world;
 }
@@ -126,6 +132,7 @@ uniform vec3 u_fogColor;
 vec3 Haze(vec3 col) { return mix(col, u_fogColor, v_haze); }
 #endif
 #ifdef OCEAN
+in float v_far;
 uniform vec4 u_shallow;
 uniform vec4 u_foam;
 uniform vec4 u_spec;
@@ -171,10 +178,12 @@ void main() {
   vec2 drift = vec2(u_time * 0.35, -u_time * 0.22) * u_wave.y;
   float r1 = Noise(p * (1.6 / scale) + drift);
   float r2 = Noise(p * (3.1 / scale) - drift * 1.7);
-  // Far away the fine detail only shimmers: it fades out, and a second, much wider swell that the regular
-  // waves do not share lifts and flattens them in turn, so their repetition does not show toward the horizon.
-  float far = clamp(distance(u_cameraPos, v_world) / (320.0 * scale), 0.0, 1.0);
-  float swell = 0.45 + 1.1 * Noise(mat2(0.8, -0.6, 0.6, 0.8) * p * (0.011 / scale) - drift * 0.05);
+  // Far away the fine detail only shimmers: it fades out, and the wide patches lift and flatten the regular
+  // waves in turn, so their repetition does not show toward the horizon.
+  float far = v_far;
+  // Slow, wide patches of lighter and darker water break up the regular swell pattern.
+  float patches = Noise(p * (0.015 / scale) + drift * 0.02) * 0.6 + Noise(p * (0.045 / scale)) * 0.4;
+  float swell = 0.45 + 1.1 * patches;
   vec2 ripple = (vec2(r1, r2) - 0.5) * 0.35 * (1.0 - 0.75 * far);
   vec3 n = normalize(vec3(-wave.y * swell + ripple.x, 1.0, -wave.z * swell + ripple.y));
   vec3 v = normalize(u_cameraPos - v_world);
@@ -182,8 +191,6 @@ void main() {
   vec3 sun = u_lightCount > 0 ? u_lightColor[0] : vec3(1.0);
   float amp = max(u_wave.z * scale * 0.45, 1e-3);
   float crest = clamp(wave.x / amp * 0.5 + 0.5, 0.0, 1.0);
-  // Slow, wide patches of lighter and darker water break up the regular swell pattern.
-  float patches = Noise(p * (0.015 / scale) + drift * 0.02) * 0.6 + Noise(p * (0.045 / scale)) * 0.4;
   vec3 water = mix(u_color.rgb, u_shallow.rgb, crest * 0.45 + 0.12 * r1 + (patches - 0.5) * 0.5);
   float diffuse = max(dot(n, l), 0.0);
   vec3 col = water * (u_ambient + sun * (0.35 + 0.65 * diffuse));

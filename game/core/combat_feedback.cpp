@@ -100,9 +100,21 @@ void CombatFeedback::Place(engine::ui::Graphic& graphic, const Vector3& where, V
   rect.anchoredPosition = offset;
 }
 
+bool CombatFeedback::Active() const {
+  if (hitAge_ >= 0.0f || flashAge_ >= 0.0f) return true;
+  for (const Popup& p : popupState_) {
+    if (p.age >= 0.0f) return true;
+  }
+  for (float g : edgeGlow_) {
+    if (g > 0.0f) return true;
+  }
+  return false;
+}
+
 void CombatFeedback::Update() {
   const float dt = engine::Time::deltaTime();
   if (dt <= 0.0f) return;  // paused: everything holds where it is
+  if (!Active()) return;   // all hidden since the last piece ended
   if (hitAge_ >= 0.0f) {
     hitAge_ += dt;
     if (hitAge_ > kHitMarkerTime) hitAge_ = -1.0f;

@@ -60,6 +60,7 @@ class CombatFeedback : public SingletonBehaviour<CombatFeedback> {
   };
   void Place(engine::ui::Graphic& graphic, const engine::Vector3& where, engine::Vector2 offset);
   void ShowAll();
+  bool Active() const;  // anything showing or fading
 
   engine::Vector3 hitWhere_{0.0f};
   float hitAge_ = -1.0f;

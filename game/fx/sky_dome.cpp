@@ -7,6 +7,7 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 
 namespace tidewing {
 
@@ -90,8 +91,41 @@ std::shared_ptr<engine::Mesh> SkyDome::BuildMesh(const SkyColors& colors, float 
   return mesh;
 }
 
+bool SkyDome::SeesSky(const engine::Quaternion& view, float fovDegrees, float aspect, float height, float radius) {
+  if (!std::isfinite(fovDegrees) || !std::isfinite(aspect) || !std::isfinite(height)) return true;
+  const float t = std::tan(std::clamp(fovDegrees, 1.0f, 179.0f) * 0.5f * engine::math::kDeg2Rad);
+  const float w = t * std::clamp(aspect, 0.0f, 10.0f);
+  // Below this angle every ray meets the sea well inside the dome.
+  const float seaCut = -std::max(height, 0.0f) / (radius * 0.8f);
+  for (float x : {-w, w}) {
+    for (float y : {-t, t}) {
+      const Vector3 ray = view * Vector3(x, y, 1.0f);
+      const float length = glm::length(ray);
+      if (!(length > 1e-6f) || !std::isfinite(length)) return true;
+      // Elevation's tangent, roughly: a corner above the cut may show sky.
+      if (ray.y / length > std::sin(std::atan(seaCut))) return true;
+    }
+  }
+  return false;
+}
+
+void SkyDome::Start() {
+  std::vector<engine::Renderer*> found;
+  GetComponentsInChildren<engine::Renderer>(found, true);
+  renderers_.assign(found.begin(), found.end());
+}
+
 void SkyDome::LateUpdate() {
-  if (engine::Camera* cam = engine::Camera::main()) transform().SetPosition(cam->transform().position());
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam) return;
+  const engine::Transform& view = cam->transform();
+  transform().SetPosition(view.position());
+  const bool show = SeesSky(view.rotation(), cam->fieldOfView, cam->aspect(), view.position().y, domeRadius);
+  if (show == shown_) return;
+  shown_ = show;
+  for (auto& r : renderers_) {
+    if (engine::Renderer* renderer = r.get()) renderer->SetEnabled(show);
+  }
 }
 
 }  // namespace tidewing

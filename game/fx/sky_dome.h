@@ -4,12 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/core.h"
 
 namespace engine {
 class Mesh;
-}
+class Renderer;
+}  // namespace engine
 
 namespace tidewing {
 
@@ -23,12 +25,23 @@ struct SkyColors {
 
 class SkyDome : public engine::Component {
  public:
+  float domeRadius = 500.0f;  // as built
   // The colour of the sky seen along `direction` (any length; zero looks at the horizon).
   static engine::Color ColorAt(const SkyColors& colors, const engine::Vector3& direction);
   // A sphere of `radius` seen from inside, coloured by ColorAt at every vertex.
   static std::shared_ptr<engine::Mesh> BuildMesh(const SkyColors& colors, float radius);
 
+  // Whether a camera at `height` above the sea, turned by `view`, with a vertical field of view of `fovDegrees`
+  // and `aspect`, sees any sky or haze on a dome of `radius`: a view that only sees the sea close by (the level
+  // camera looking down) skips the dome, which would otherwise be drawn over the whole screen for nothing.
+  static bool SeesSky(const engine::Quaternion& view, float fovDegrees, float aspect, float height, float radius);
+
+  void Start() override;
   void LateUpdate() override;
+
+ private:
+  std::vector<engine::Ref<engine::Renderer>> renderers_;  // the dome's, the sun's and the clouds'
+  bool shown_ = true;
 };
 
 }  // namespace tidewing

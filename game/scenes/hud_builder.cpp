@@ -1,3 +1,5 @@
+#include <string>
+
 #include "engine/ui/graphics.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
@@ -119,19 +121,35 @@ GameObject& BuildLevelHud() {
   hiddenImage.color = engine::Color(0.0f, 0.02f, 0.06f, 0.45f);
   hidden.AddComponent<ui::Button>().onClick.AddListener([h] { h->StartGameFromTutorial(); });
   hud.btnHidden = &hidden;
-  GameObject& tutorial = MakeBox(canvas, "TutorialPopup", {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 520.0f});
-  ui::Image& tPanel = MakePanel(tutorial.transform(), "Panel", {0.5f, 0.5f}, {0.0f, 0.0f}, {900.0f, 520.0f});
+  GameObject& tutorial = MakeBox(canvas, "TutorialPopup", {0.5f, 0.5f}, {0.0f, 0.0f}, {960.0f, 630.0f});
+  ui::Image& tPanel = MakePanel(tutorial.transform(), "Panel", {0.5f, 0.5f}, {0.0f, 0.0f}, {960.0f, 630.0f});
   engine::Transform& tp = tPanel.gameObject().transform();
-  MakeLabel(tp, "Title", "HOW TO FLY", {0.5f, 1.0f}, {0.0f, -24.0f}, {900.0f, 72.0f}, 56.0f, ui::TextAnchor::MiddleCenter,
+  MakeLabel(tp, "Title", "HOW TO FLY", {0.5f, 1.0f}, {0.0f, -22.0f}, {960.0f, 72.0f}, 56.0f, ui::TextAnchor::MiddleCenter,
             true, kAccent);
-  const char* lines[] = {"Steer with the stick (left thumb) or the arrow keys / A D",
-                         "Hold FIRE (right thumb) or Space to shoot",
-                         "BOOST (Shift) and LOOP (E) use the blue gauge",
-                         "Stay away from towers, rocks and the edge of the map",
-                         "Survive as long as you can: every kill pays 300 credits"};
-  for (int i = 0; i < 5; ++i) {
-    MakeLabel(tp, "Line" + std::to_string(i), lines[i], {0.5f, 1.0f}, {0.0f, -110.0f - 52.0f * i}, {820.0f, 48.0f}, 30.0f,
-              ui::TextAnchor::MiddleCenter);
+  // One row a control or rule, each with the picture the player meets in the game.
+  struct Row {
+    const char* icon;
+    engine::Color tint;
+    const char* text;
+  };
+  const engine::Color red(0.95f, 0.25f, 0.2f, 1.0f), cyan(0.55f, 0.9f, 1.0f, 1.0f);
+  const Row rows[] = {
+      {"StickKnob", kText, "Steer with the stick (left thumb) or the arrow keys / A D"},
+      {"FireButton", kText, "Hold FIRE (right thumb) or Space to shoot"},
+      {"Icon_Boost", kEnergy, "BOOST (Shift or the button): a burst of speed from the blue gauge"},
+      {"Icon_Manoeuvre", kEnergy, "LOOP (E or the button): a quick loop to turn about, same gauge"},
+      {"StickBase", cyan, "The ring on the sea holds your plane's shadow: where you fly"},
+      {"White", red, "Keep inside the combat zone's red edge; towers and rocks are solid"},
+      {"Icon_Coin", kAccent, "Survive as long as you can: every kill pays 300 credits"},
+  };
+  for (int i = 0; i < 7; ++i) {
+    const float y = -104.0f - 52.0f * static_cast<float>(i);
+    const bool swatch = std::string(rows[i].icon) == "White";
+    ui::Image& icon = MakeIcon(tp, "Icon" + std::to_string(i), rows[i].icon, {0.5f, 1.0f}, {-445.0f, swatch ? y - 14.0f : y},
+                               swatch ? Vector2(40.0f, 10.0f) : Vector2(40.0f, 40.0f), rows[i].tint);
+    icon.preserveAspect = !swatch;
+    MakeLabel(tp, "Line" + std::to_string(i), rows[i].text, {0.5f, 1.0f}, {12.0f, y + 4.0f}, {870.0f, 46.0f}, 26.0f,
+              ui::TextAnchor::MiddleLeft);
   }
   ui::Button& start = MakeButton(tp, "Start", "TAP TO FLY", {0.5f, 0.0f}, {0.0f, 28.0f}, {420.0f, 90.0f},
                                  [h] { h->StartGameFromTutorial(); }, kAccent, "Icon_Play");

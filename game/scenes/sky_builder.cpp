@@ -68,11 +68,16 @@ void BuildSky(const LevelLayout& layout, GameObject& world) {
 
   GameObject& dome = GameObject::Create("Sky");
   dome.transform().SetParent(&world.transform(), false);
-  dome.AddComponent<SkyDome>();
+  dome.AddComponent<SkyDome>().domeRadius = radius;
   dome.AddComponent<engine::MeshFilter>().SetSharedMesh(SkyDome::BuildMesh(colors, radius));
   auto domeMat = engine::Material::Create("Unlit/Color");
   domeMat->SetColor(Color(1.0f));
-  dome.AddComponent<engine::MeshRenderer>().SetSharedMaterial(domeMat);
+  // Drawn after everything solid, first of the see-through things: the depth test then leaves only the pixels
+  // where the sky shows, instead of painting the whole screen before the sea covers it.
+  domeMat->SetRenderQueue(engine::RenderQueue::Transparent);
+  auto& domeRenderer = dome.AddComponent<engine::MeshRenderer>();
+  domeRenderer.SetSharedMaterial(domeMat);
+  domeRenderer.sortingOrder = -1000;
 
   // The sun's disc and its glare.
   if (colors.toSun.y > 0.0f) {

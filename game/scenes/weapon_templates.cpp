@@ -55,7 +55,7 @@ void Streak(GameObject& bullet, const char* name, float width, float length,
 }
 
 void Tracer(GameObject& bullet, const TracerLook& look) {
-  Streak(bullet, "TracerGlow", look.width * 2.4f, look.length * 1.15f, Additive("Textures/BulletTracer", look.glow));
+  Streak(bullet, "TracerGlow", look.width * 1.9f, look.length * 1.1f, Additive("Textures/BulletTracer", look.glow));
   Streak(bullet, "Tracer", look.width, look.length, AlphaBlended(look.coreTexture, look.core));
   // A soft glow around the head keeps the bullet visible at any angle.
   GameObject& head = Child(bullet, "Glow");

@@ -52,6 +52,28 @@ TEST(SkyDome, EveryTriangleFacesTheViewerInside) {
   }
 }
 
+TEST(SkyDome, SkippedOnlyWhenTheWholeViewLooksDownAtTheNearSea) {
+  struct Case {
+    float pitch, roll, fov, aspect, height;
+    bool sees;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {50.0f, 0.0f, 60.0f, 16.0f / 9.0f, 12.0f, false},  // the level camera over the plane
+      {90.0f, 0.0f, 60.0f, 16.0f / 9.0f, 12.0f, false},  // straight down
+      {10.0f, 0.0f, 60.0f, 16.0f / 9.0f, 14.0f, true},   // the chase camera
+      {32.0f, 0.0f, 60.0f, 16.0f / 9.0f, 12.0f, true},   // the top edge is just below the haze, the corners in it
+      {50.0f, 60.0f, 60.0f, 16.0f / 9.0f, 12.0f, true},  // a steep bank lifts one corner
+      {-30.0f, 0.0f, 30.0f, 1.0f, 40.0f, true},          // looking up
+      {50.0f, 0.0f, nan, 1.0f, 12.0f, true},             // broken numbers draw the sky rather than hide it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "pitch " << c.pitch << " roll " << c.roll << " aspect " << c.aspect);
+    EXPECT_EQ(SkyDome::SeesSky(engine::math::Euler(c.pitch, 30.0f, c.roll), c.fov, c.aspect, c.height, 500.0f),
+              c.sees);
+  }
+}
+
 TEST(SeaMesh, EvenOverThePlayAreaGrowingOutsideOutToTheSkyAndFacingUp) {
   const float inner = 360.0f, outer = 900.0f;
   auto mesh = BuildSeaMesh(inner, outer, 96);
