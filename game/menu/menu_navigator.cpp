@@ -101,6 +101,11 @@ void MenuNavigator::Move(Direction d) {
   bool hadFocus = from && std::find(candidates.begin(), candidates.end(), from) != candidates.end();
   EnsureFocus(candidates);
   if (!hadFocus || !focus_) return;  // the first key only shows where the focus is
+  // Left and right move a focused slider by a tenth instead of the focus.
+  if (auto* slider = dynamic_cast<ui::Slider*>(from); slider && (d == Direction::Left || d == Direction::Right)) {
+    slider->SetValue(slider->value() + (d == Direction::Left ? -0.1f : 0.1f));
+    return;
+  }
   Vector2 dir = d == Direction::Up     ? Vector2(0, 1)
                 : d == Direction::Down ? Vector2(0, -1)
                 : d == Direction::Left ? Vector2(-1, 0)

@@ -1,8 +1,8 @@
 // Keyboard and gamepad control of the menu: the arrow keys, the D-pad or the left stick move the focus to the
 // nearest button in that direction, Enter or the south button presses it, Escape or the east button goes back
-// (closes the error popup, else returns to the main menu). The focused button is outlined while keys or a
-// gamepad are in use; a mouse press or a touch hides the outline. The shop screen keeps its own keys. Sits on
-// the menu's canvas.
+// (closes the error popup, else returns to the main menu); left and right move a focused slider instead. The
+// focused button is outlined while keys or a gamepad are in use; a mouse press or a touch hides the outline.
+// The shop screen keeps its own keys. Sits on the menu's canvas.
 #pragma once
 
 #include <vector>

@@ -511,6 +511,21 @@ TEST_F(MenuTest, TheDisplayPanelSetsFrameCapVSyncAndVolumesAndKeepsThem) {
   EXPECT_EQ(label(ButtonNamed("BtnFrameCap")), "30 FPS");
   EXPECT_EQ(label(ButtonNamed("BtnVSync")), "OFF");
   EXPECT_NEAR(audio().MusicVolume(), 0.25f, 0.02f);
+
+  // With the keys: down to the music slider, right moves it a tenth and keeps the focus on it.
+  auto* nav = engine->FindObjectOfType<MenuNavigator>();
+  ASSERT_NE(nav, nullptr);
+  Key(KeyCode::DownArrow);
+  for (int i = 0; i < 8 && nav->focus() && nav->focus()->gameObject().name != "MUSICSlider"; ++i) {
+    Key(nav->focus()->gameObject().name == "BtnFrameCap" || nav->focus()->gameObject().name == "BtnVSync"
+            ? KeyCode::DownArrow
+            : KeyCode::RightArrow);
+  }
+  ASSERT_NE(nav->focus(), nullptr);
+  ASSERT_EQ(nav->focus()->gameObject().name, "MUSICSlider");
+  Key(KeyCode::RightArrow);
+  EXPECT_NEAR(audio().MusicVolume(), 0.35f, 0.02f);
+  EXPECT_EQ(nav->focus()->gameObject().name, "MUSICSlider");
   engine::FramePacer::SetTargetFrameRate(0);
   engine::AudioListener::SetChannelVolume(engine::AudioChannel::Music, 1.0f);
 }
