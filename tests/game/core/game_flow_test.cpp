@@ -97,11 +97,13 @@ TEST_F(GameFlowTest, RestartKeepsScoreAndKillsAtZeroUntilPlayResumes) {
     InGameGUIManager* hud = InGameGUIManager::instance();
     return hud && hud != oldHud.get() && !gm().isLoadingLevel && engine::Time::timeScale() == 1.0f;
   };
-  for (; frames < 2000 && !resumed(); ++frames) {
-    engine->Frame();
-    ASSERT_EQ(data().LevelScore(), 0.0f) << "frame " << frames;
-  }
-  ASSERT_LT(frames, 2000);
+  bool scoredWhileLoading = false;
+  ASSERT_TRUE(FramesUntil([&] {
+    scoredWhileLoading = scoredWhileLoading || data().LevelScore() != 0.0f;
+    ++frames;
+    return resumed();
+  }));
+  EXPECT_FALSE(scoredWhileLoading) << "after " << frames << " frames";
   engine->RunFrames(30);
   EXPECT_GT(data().LevelScore(), 0.4f);
 }
