@@ -347,6 +347,10 @@ bool Line::Generate(std::string_view method, bool billboard, glm::vec3 viewer) {
     // Joins are rebuilt only together with the vertices (see step 4), so the sweep covers both.
     if (vertices || colors || !f.mainUVRight)
       Build_Shape(s, seg, cap, method, vertices, capVertices, colors, joins && features, !f.mainUVRight);
+    if (joins) {
+      round_.uv.resize(round_.vertices.size());
+      round_.colors.resize(round_.vertices.size());
+    }
     if (!f.capsUVRight) Build_Cap_UV(s, seg, cap);
     if (!f.capsColorsRight) Build_Cap_Colors(s, seg, cap);
     if (roundBudget_[s] > 0 && (!f.roundUVRight || !f.roundColorsRight))
@@ -706,18 +710,28 @@ template <bool right>
         const auto n = static_cast<long long>(cf);
         c.budget -= n;
         const float r = widthAtP * 0.5f;
-        const auto firstArc = static_cast<std::uint32_t>(main_.vertices.size() + round_.vertices.size());
+        const size_t base = round_.vertices.size();
+        const auto firstArc = static_cast<std::uint32_t>(main_.vertices.size() + base);
+        // Sized once per join and written in place; the join UVs and colours are sized after the sweep.
+        round_.vertices.resize(base + static_cast<size_t>(n));
+        glm::vec3* arc = round_.vertices.data() + base;
         for (long long m = 1; m <= n; ++m) {
           const float step = static_cast<float>(m) * angle;
           const float theta = right ? a1 - step : a1 + step;
-          round_.vertices.emplace_back(p.x + r * std::cos(theta), p.y + r * std::sin(theta), p.z);
+          arc[m - 1] = glm::vec3(p.x + r * std::cos(theta), p.y + r * std::sin(theta), p.z);
         }
-        round_.uv.resize(round_.vertices.size());
-        round_.colors.resize(round_.vertices.size());
-        auto tri = [&](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
-          round_.triangles.push_back(x);
-          round_.triangles.push_back(y);
-          round_.triangles.push_back(z);
+        const float lastAngle =
+            right ? a1 - static_cast<float>(n) * angle : a1 + static_cast<float>(n) * angle;
+        const float left = right ? lastAngle - a2 : a2 - lastAngle;
+        const bool closingTriangle = left > c.inaccuracy;
+        const size_t triBase = round_.triangles.size();
+        round_.triangles.resize(triBase + 3 * static_cast<size_t>(n + (closingTriangle ? 1 : 0)));
+        std::uint32_t* t = round_.triangles.data() + triBase;
+        auto tri = [&t](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+          t[0] = x;
+          t[1] = y;
+          t[2] = z;
+          t += 3;
         };
         if (right) {
           tri(C, aOutIndex, firstArc);
@@ -730,10 +744,7 @@ template <bool right>
             tri(C, firstArc + static_cast<std::uint32_t>(m - 1),
                 firstArc + static_cast<std::uint32_t>(m - 2));
         }
-        const float lastAngle =
-            right ? a1 - static_cast<float>(n) * angle : a1 + static_cast<float>(n) * angle;
-        const float left = right ? lastAngle - a2 : a2 - lastAngle;
-        if (left > c.inaccuracy) {
+        if (closingTriangle) {
           const auto lastArc = firstArc + static_cast<std::uint32_t>(n - 1);
           if (right) {
             tri(C, lastArc, bOutIndex);
@@ -815,17 +826,15 @@ void Line::Build_Round_UV_Colors(size_t s, size_t seg, bool uv, bool colors) {
     const bool right = sides[j] == Orientation::Right;
     const size_t aOut = right ? 4 * a + 1 : 4 * a + 2;
     const size_t bOut = right ? 4 * b : 4 * b + 3;
+    const glm::vec2 ua = main_.uv[aOut], ub = main_.uv[bOut];
+    const glm::vec4 ca = main_.colors[aOut], cb = main_.colors[bOut];
+    glm::vec2* ruv = round_.uv.data();
+    glm::vec4* rcol = round_.colors.data();
     for (int m = 1; m <= c; ++m, ++v) {
       if (v >= round_.vertices.size()) return;
       const float t = static_cast<float>(m) / static_cast<float>(c + 1);
-      if (uv) {
-        const glm::vec2 ua = main_.uv[aOut], ub = main_.uv[bOut];
-        round_.uv[v] = glm::vec2(ua.x + (ub.x - ua.x) * t, ua.y);
-      }
-      if (colors) {
-        const glm::vec4 ca = main_.colors[aOut];
-        round_.colors[v] = closing ? ca + (main_.colors[bOut] - ca) * t : ca;
-      }
+      if (uv) ruv[v] = glm::vec2(ua.x + (ub.x - ua.x) * t, ua.y);
+      if (colors) rcol[v] = closing ? ca + (cb - ca) * t : ca;
     }
   }
 }

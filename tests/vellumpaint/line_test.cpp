@@ -734,5 +734,63 @@ TEST(VellumPaintLine, CanvasModeOnlyChecksModes) {
                             "VellumPaint Canvas Line \"c\" Draw_Game: must be \"Game\""}));
 }
 
+// Byte-for-byte fingerprint of full builds of seeded random walks, one per join kind (closed, tapered and
+// per-position colours included), so that faster builds are caught if they move a single bit.
+std::uint64_t Fingerprint(const Mesh& m, std::uint64_t h) {
+  auto add = [&h](const void* data, size_t bytes) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  add(m.vertices.data(), m.vertices.size() * sizeof(glm::vec3));
+  add(m.uv.data(), m.uv.size() * sizeof(glm::vec2));
+  add(m.colors.data(), m.colors.size() * sizeof(glm::vec4));
+  add(m.triangles.data(), m.triangles.size() * sizeof(std::uint32_t));
+  return h;
+}
+
+TEST(VellumPaintLine, FullBuildsOfRandomWalksKeepTheirBytes) {
+  struct Case {
+    const char* name;
+    bool miter;
+    int round;
+    bool bevel, last;
+    std::uint64_t expected;
+  };
+  const Case cases[] = {
+      {"miter", true, 0, false, false, 10199754509018794516u},
+      {"round", false, 1 << 20, true, false, 1747664166484165283u},
+      {"bevel", false, 0, true, false, 10070657531281533178u},
+      {"closed round", false, 1 << 20, true, true, 9302053040322826933u},
+      {"scarce round", true, 40, true, true, 7850753999997938889u},
+  };
+  std::uint32_t seed = 12345u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (const Case& c : cases) {
+    std::vector<glm::vec2> p(300);
+    glm::vec2 at(0.0f);
+    for (glm::vec2& q : p) {
+      at += glm::vec2(next() - 0.5f, next() - 0.5f) * 2.0f;
+      q = at;
+    }
+    if (c.last) p.back() = p.front();
+    auto line = Make();
+    line->Positions(0, p);
+    line->Change_Width(0, 0.3f);
+    line->Change_Width_Positions(0, 7, 0.6f);
+    line->Change_Color(0, {0.2f, 0.4f, 0.6f, 1});
+    line->Change_Color_Positions(0, 11, {1, 0, 0.5f, 1});
+    line->Change_UV(0, kInf, true);
+    line->Change_Caps(0, Cap::Left, Cap::Right);
+    line->Change_Joins(0, c.miter, c.round, c.bevel, c.last, 2.0f, 0.1f, 0.001f);
+    line->Draw_Game();
+    const std::uint64_t h =
+        Fingerprint(line->Get_Mesh_Caps(), Fingerprint(line->Get_Mesh(), 14695981039346656037ull));
+    EXPECT_EQ(h, c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace VellumPaint
