@@ -40,7 +40,8 @@ struct TracerLook {
   const char* coreTexture;
   Color core;  // the core's tint: a saturated colour, drawn over the sea rather than added to it
   Color glow;  // the additive halo's tint
-  float width, length;
+  float width, length;  // the core's quad, which its texture fills
+  float glowWidth;
 };
 
 // A quad along the bullet's flight, lying face up.
@@ -55,7 +56,8 @@ void Streak(GameObject& bullet, const char* name, float width, float length,
 }
 
 void Tracer(GameObject& bullet, const TracerLook& look) {
-  Streak(bullet, "TracerGlow", look.width * 1.9f, look.length * 1.1f, Additive("Textures/BulletTracer", look.glow));
+  // Every pixel of these quads is blended on the slowest devices: the glow stays a narrow halo.
+  Streak(bullet, "TracerGlow", look.glowWidth, look.length * 1.05f, Additive("Textures/BulletTracer", look.glow));
   Streak(bullet, "Tracer", look.width, look.length, AlphaBlended(look.coreTexture, look.core));
   // A soft glow around the head keeps the bullet visible at any angle.
   GameObject& head = Child(bullet, "Glow");
@@ -68,7 +70,7 @@ void Tracer(GameObject& bullet, const TracerLook& look) {
   glow.shape = engine::ParticleShape::Point;
   glow.startSpeed = 0.0f;
   glow.startLifetime = 0.08f;
-  glow.startSize = look.width * 3.0f;
+  glow.startSize = look.glowWidth * 1.6f;
   glow.simulationSpace = engine::ParticleSpace::Local;
   glow.colorOverLifetime = engine::Gradient(Color(1.0f, 1.0f, 1.0f, 0.9f), Color(1.0f, 1.0f, 1.0f, 0.0f));
   glow.material = Additive("Textures/Spark", look.glow);
@@ -100,7 +102,7 @@ GameObject& BuildPlayerBullet() {
                 guns::kPlayerBulletLife,
                 // A long, thin yellow streak.
                 {"Textures/TracerCore", Color(0.5f, 0.47f, 0.12f, 0.5f), Color(0.45f, 0.38f, 0.12f, 0.45f),
-                 0.3f, 3.6f});
+                 0.13f, 3.6f, 0.45f});
 }
 
 GameObject& BuildEnemyBullet() {
@@ -108,7 +110,7 @@ GameObject& BuildEnemyBullet() {
                 guns::kEnemyBulletLife,
                 // A short, fat red-orange bolt with a swollen head: the shots to dodge.
                 {"Textures/EnemyTracerCore", Color(0.55f, 0.2f, 0.05f, 0.5f), Color(0.6f, 0.2f, 0.06f, 0.5f),
-                 0.75f, 2.4f});
+                 0.57f, 2.4f, 1.1f});
 }
 
 // A seeking missile that hunts the player (gun turrets fire it): faster than the plane, but it turns wider, so a

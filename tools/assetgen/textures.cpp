@@ -154,12 +154,14 @@ Image Trail() {
 
 // The solid core of a tracer, drawn alpha-blended and tinted by the gun: white in the middle, a dark rim
 // around it, so the streak keeps its edge over the brightest water. `head` widens the front into a bolt.
-Image TracerCore(int width, int height, float head) {
+// `radius` is the core's half width at its widest (before the head), as a fraction of the sprite's half width:
+// the core fills its quad, so the quad spends no pixels on empty margins.
+Image TracerCore(int width, int height, float head, float radius0) {
   Image img(width, height);
   img.Render(2, [&](glm::vec2 px) {
     glm::vec2 c = Centred(img, px);
     float t = 0.5f + 0.5f * c.y;  // 0 tail, 1 nose
-    float radius = 0.34f * (0.35f + 0.65f * std::pow(t, 0.6f)) * (1.0f + head * Smoothstep(0.55f, 0.9f, t));
+    float radius = radius0 * (0.35f + 0.65f * std::pow(t, 0.6f)) * (1.0f + head * Smoothstep(0.55f, 0.9f, t));
     radius *= 1.0f - Smoothstep(0.8f, 0.97f, t) * 0.6f;  // a rounded nose
     float x = std::abs(c.x) / std::max(radius, 1e-3f);
     float inside = 1.0f - Smoothstep(0.85f, 1.0f, x);
@@ -170,8 +172,8 @@ Image TracerCore(int width, int height, float head) {
   });
   return img;
 }
-Image PlayerTracerCore() { return TracerCore(16, 128, 0.0f); }
-Image EnemyTracerCore() { return TracerCore(32, 64, 0.9f); }
+Image PlayerTracerCore() { return TracerCore(16, 128, 0.0f, 0.8f); }
+Image EnemyTracerCore() { return TracerCore(32, 64, 0.9f, 0.45f); }
 
 // A soft dark disc: the shadow a plane throws on the sea.
 Image ShadowBlob() {
