@@ -650,6 +650,7 @@ GLuint Device::Impl::Prepare(const Texture* tex) {
     g.filter = tex->filterMode;
     g.wrap = tex->wrapMode;
     detail::SetSampling(tex->filterMode, tex->wrapMode, g.mips);
+    tex->ReleasePixelsIfUnused();
   } else if (g.filter != tex->filterMode || g.wrap != tex->wrapMode) {
     // Sampling settings changed without new pixels.
     glBindTexture(GL_TEXTURE_2D, g.name);

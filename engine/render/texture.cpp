@@ -59,32 +59,45 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, const uint8_
   return t;
 }
 
-std::shared_ptr<Texture> Texture::Decode(const uint8_t* bytes, size_t byteCount,
-                                         std::string_view nameForLog) {
+namespace {
+// Decodes to RGBA8, bottom row first; false (and an error line) when the bytes are not a readable image.
+bool DecodeRgba(const uint8_t* bytes, size_t byteCount, std::string_view nameForLog, int& w, int& h,
+                std::vector<Color32>& out) {
   if (!bytes || byteCount == 0 || byteCount > static_cast<size_t>(INT32_MAX)) {
     Log::Error("Texture: cannot decode '{}': no data", nameForLog);
-    return nullptr;
+    return false;
   }
-  int w = 0, h = 0, channels = 0;
+  int channels = 0;
   if (stbi_info_from_memory(bytes, static_cast<int>(byteCount), &w, &h, &channels) &&
-      (w > kMaxDecodeSide || h > kMaxDecodeSide)) {
-    Log::Error("Texture: '{}' is refused: {}x{} pixels is larger than {}x{}", nameForLog, w, h, kMaxDecodeSide,
-               kMaxDecodeSide);
-    return nullptr;
+      (w > Texture::kMaxDecodeSide || h > Texture::kMaxDecodeSide)) {
+    Log::Error("Texture: '{}' is refused: {}x{} pixels is larger than {}x{}", nameForLog, w, h,
+               Texture::kMaxDecodeSide, Texture::kMaxDecodeSide);
+    return false;
   }
   stbi_uc* data = stbi_load_from_memory(bytes, static_cast<int>(byteCount), &w, &h, &channels, 4);
   if (!data) {
     Log::Error("Texture: cannot decode '{}': {}", nameForLog,
                stbi_failure_reason() ? stbi_failure_reason() : "?");
-    return nullptr;
+    return false;
   }
-  auto t = std::make_shared<Texture>(w, h);
+  out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
   // Image files store the top row first; textures keep the bottom row first.
   const size_t row = static_cast<size_t>(w) * 4;
   for (int y = 0; y < h; ++y) {
-    std::memcpy(reinterpret_cast<uint8_t*>(t->pixels_.data()) + row * (h - 1 - y), data + row * y, row);
+    std::memcpy(reinterpret_cast<uint8_t*>(out.data()) + row * (h - 1 - y), data + row * y, row);
   }
   stbi_image_free(data);
+  return true;
+}
+}  // namespace
+
+std::shared_ptr<Texture> Texture::Decode(const uint8_t* bytes, size_t byteCount,
+                                         std::string_view nameForLog) {
+  int w = 0, h = 0;
+  std::vector<Color32> pixels;
+  if (!DecodeRgba(bytes, byteCount, nameForLog, w, h, pixels)) return nullptr;
+  auto t = std::make_shared<Texture>(w, h);
+  t->pixels_ = std::move(pixels);
   t->name = std::string(nameForLog);
   return t;
 }
@@ -97,19 +110,63 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& path) {
     return nullptr;
   }
   auto t = Decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), path.string());
-  if (t) t->name = path.stem().string();
+  if (t) {
+    t->name = path.stem().string();
+    t->source_ = path;
+  }
   return t;
+}
+
+void Texture::EnsurePixels() const {
+  if (!pixels_.empty()) return;
+  std::string error;
+  std::optional<std::string> bytes = ReadFile(source_, &error);
+  int w = 0, h = 0;
+  std::vector<Color32> pixels;
+  if (!bytes) {
+    Log::Error("Texture: cannot read '{}' again: {}", source_.string(), error);
+  } else if (DecodeRgba(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), source_.string(), w,
+                        h, pixels) &&
+             (w != width_ || h != height_)) {
+    Log::Error("Texture: '{}' changed size on disk ({}x{}, was {}x{})", source_.string(), w, h, width_,
+               height_);
+    pixels.clear();
+  }
+  // A file that went away leaves a transparent image of the same size rather than a crash.
+  if (pixels.empty()) pixels.assign(static_cast<size_t>(width_) * height_, Color32{});
+  pixels_ = std::move(pixels);
+}
+
+std::vector<Color32>& Texture::WritablePixels() {
+  EnsurePixels();
+  source_.clear();  // the file no longer holds these pixels
+  return pixels_;
+}
+
+void Texture::ReleasePixelsIfUnused() const {
+  if (keepPixels || source_.empty()) return;
+  std::vector<Color32>().swap(pixels_);
+}
+
+const std::vector<Color32>& Texture::pixels32() const {
+  EnsurePixels();
+  return pixels_;
+}
+
+std::vector<Color32>& Texture::mutablePixels32() {
+  return WritablePixels();
 }
 
 Color32 Texture::GetPixel32(int x, int y) const {
   x = math::Clamp(x, 0, width_ - 1);
   y = math::Clamp(y, 0, height_ - 1);
+  EnsurePixels();
   return pixels_[static_cast<size_t>(y) * width_ + x];
 }
 
 void Texture::SetPixel32(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  pixels_[static_cast<size_t>(y) * width_ + x] = c;
+  WritablePixels()[static_cast<size_t>(y) * width_ + x] = c;
 }
 
 Color Texture::GetPixel(int x, int y) const {
@@ -137,24 +194,27 @@ Color Texture::GetPixelBilinear(float u, float v) const {
 }
 
 std::vector<Color> Texture::GetPixels() const {
+  EnsurePixels();
   std::vector<Color> out(pixels_.size());
   for (size_t i = 0; i < pixels_.size(); ++i) out[i] = pixels_[i].ToColor();
   return out;
 }
 
 void Texture::SetPixels(const std::vector<Color>& pixels) {
-  if (pixels.size() != pixels_.size()) {
+  if (pixels.size() != static_cast<size_t>(width_) * height_) {
     Log::Error("Texture::SetPixels: '{}' is {}x{} but {} colours were given", name, width_, height_,
                pixels.size());
     return;
   }
-  for (size_t i = 0; i < pixels.size(); ++i) pixels_[i] = Color32::From(pixels[i]);
+  std::vector<Color32>& dst = WritablePixels();
+  for (size_t i = 0; i < pixels.size(); ++i) dst[i] = Color32::From(pixels[i]);
 }
 
 void Texture::Resize(int width, int height) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
   pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
+  source_.clear();
   ++version_;
 }
 
@@ -164,6 +224,7 @@ void Texture::Apply(bool updateMipmaps) {
 }
 
 std::vector<uint8_t> Texture::EncodePng() const {
+  EnsurePixels();
   std::vector<uint8_t> flipped(pixels_.size() * 4);
   const size_t row = static_cast<size_t>(width_) * 4;
   for (int y = 0; y < height_; ++y) {

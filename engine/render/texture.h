@@ -27,7 +27,10 @@ enum class FilterMode { Point, Bilinear, Trilinear };
 enum class TextureWrapMode { Repeat, Clamp };
 
 // A 2D RGBA8 image kept on the CPU; Apply() sends changed pixels to the GPU the next time it is drawn.
-// Thread-safe to create and load on a worker thread; the GPU side is touched on the main thread only.
+// An image loaded from a file gives up its CPU copy once the GPU holds it (unless keepPixels is set) and
+// reads the file again when its pixels are next wanted; writing to the pixels keeps them from then on.
+// Thread-safe to create and load on a worker thread; the GPU side is touched on the main thread only, and so
+// are the pixels of an image that has given them up.
 class Texture {
  public:
   // width x height pixels of transparent black (sizes below 1 become 1).
@@ -52,6 +55,8 @@ class Texture {
   FilterMode filterMode = FilterMode::Bilinear;
   TextureWrapMode wrapMode = TextureWrapMode::Repeat;
   bool mipmaps = true;
+  // Keeps the CPU copy after upload even when it could be read again from the file (textures read often).
+  bool keepPixels = false;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -69,8 +74,10 @@ class Texture {
   std::vector<Color> GetPixels() const;
   // Ignored (error logged) unless it holds width * height colours.
   void SetPixels(const std::vector<Color>& pixels);
-  const std::vector<Color32>& pixels32() const { return pixels_; }
-  std::vector<Color32>& mutablePixels32() { return pixels_; }
+  const std::vector<Color32>& pixels32() const;
+  std::vector<Color32>& mutablePixels32();
+  // False while the CPU copy is given up (only the GPU and the file hold the image).
+  bool pixelsResident() const { return !pixels_.empty(); }
   // Changes the size; the pixels become transparent black.
   void Resize(int width, int height);
   // Marks the pixels as changed so that the GPU copy is refreshed before the next draw.
@@ -87,7 +94,13 @@ class Texture {
   int width_ = 1, height_ = 1;
   uint64_t id_ = 0;
   uint64_t version_ = 1;
-  std::vector<Color32> pixels_;
+  // Empty while given up; source_ names the file to read it back from, empty once the pixels are changed.
+  mutable std::vector<Color32> pixels_;
+  std::filesystem::path source_;
+  void EnsurePixels() const;
+  std::vector<Color32>& WritablePixels();
+  // Called by the device after an upload.
+  void ReleasePixelsIfUnused() const;
   // The GPU copy: a slot in the device's texture table, valid while the device generation matches.
   mutable uint32_t gpuSlot_ = 0;
   mutable uint32_t gpuGeneration_ = 0;

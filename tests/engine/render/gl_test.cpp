@@ -217,6 +217,48 @@ TEST_F(GlScene, TexturesAreSampledFromTheBottomLeftWithOffsetAndScale) {
   ExpectRgb(at(Frame(), -1, -1), 255, 255, 0);
 }
 
+TEST_F(GlScene, ImagesFromFilesGiveUpTheirPixelsOnceUploadedUnlessKept) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  auto dir = std::filesystem::temp_directory_path() / "tidewing_render_gl_release";
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(Texture::Create(2, 2, Color(1, 0, 0, 1))->SavePng(dir / "red.png"));
+  auto released = Texture::LoadFile(dir / "red.png");
+  auto kept = Texture::LoadFile(dir / "red.png");
+  auto made = Texture::Create(2, 2, Color(0, 1, 0, 1));  // no file to read back from
+  ASSERT_TRUE(released && kept);
+  kept->keepPixels = true;
+  auto textured = [](std::shared_ptr<Texture> t) {
+    auto m = Material::Create("Unlit/Texture");
+    m->SetMainTexture(std::move(t));
+    return m;
+  };
+  Quad(textured(released), {-1.5f, 0, 0});
+  Quad(textured(kept), {0, 0, 0});
+  Quad(textured(made), {1.5f, 0, 0});
+  Camera* cam = Camera::main();
+  auto at = [&](const std::shared_ptr<Texture>& f, float x) {
+    Vector3 s = cam->WorldToScreenPoint({x, 0, 0});
+    return f->GetPixel32(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  auto frame = Frame();
+  ExpectRgb(at(frame, -1.5f), 255, 0, 0);
+  ExpectRgb(at(frame, 0), 255, 0, 0);
+  ExpectRgb(at(frame, 1.5f), 0, 255, 0);
+  EXPECT_FALSE(released->pixelsResident());
+  EXPECT_TRUE(kept->pixelsResident());
+  EXPECT_TRUE(made->pixelsResident());
+  // A read brings the pixels back from the file; a write keeps them, and they reach the screen.
+  EXPECT_EQ(released->GetPixel32(1, 1), (Color32{255, 0, 0, 255}));
+  released->SetPixel(0, 0, Color(0, 0, 1, 1));
+  released->SetPixel(1, 0, Color(0, 0, 1, 1));
+  released->SetPixel(0, 1, Color(0, 0, 1, 1));
+  released->SetPixel(1, 1, Color(0, 0, 1, 1));
+  released->Apply();
+  ExpectRgb(at(Frame(), -1.5f), 0, 0, 255);
+  EXPECT_TRUE(released->pixelsResident());
+  EXPECT_EQ(released->GetPixel32(0, 0), (Color32{0, 0, 255, 255}));
+}
+
 TEST_F(GlScene, VertexColoursTintLitMeshes) {
   MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
   RenderSettings::SetAmbientLight(Color(1, 1, 1, 1));
@@ -437,6 +479,34 @@ TEST(GlWindow, ClosingAndReopeningKeepsSharedMeshesDrawable) {
     cube.AddComponent<MeshRenderer>().SetSharedMaterial(m);
     engine.Frame();
     EXPECT_EQ(ScreenCapture::CaptureScreenshotAsTexture()->GetPixel32(16, 16), (Color32{255, 255, 255, 255}));
+  }
+}
+
+TEST(GlWindow, AReleasedImageIsReadFromItsFileForANewContext) {
+  auto dir = std::filesystem::temp_directory_path() / "tidewing_render_gl_reopen";
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(Texture::Create(2, 2, Color(1, 0, 0, 1))->SavePng(dir / "red.png"));
+  auto tex = Texture::LoadFile(dir / "red.png");  // outlives both devices
+  ASSERT_NE(tex, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    Engine engine;
+    render::WindowOptions o;
+    o.width = 32;
+    o.height = 32;
+    o.hidden = true;
+    o.vsync = false;
+    ASSERT_TRUE(render::OpenWindow(o));
+    GameObject& camGo = GameObject::Create("cam");
+    camGo.transform().SetPosition({0, 0, -3});
+    camGo.AddComponent<Camera>().backgroundColor = Color(0, 0, 0, 1);
+    GameObject& cube = GameObject::Create("cube");
+    cube.AddComponent<MeshFilter>().SetSharedMesh(Mesh::CreatePrimitive(PrimitiveType::Cube));
+    auto m = Material::Create("Unlit/Texture");
+    m->SetMainTexture(tex);
+    cube.AddComponent<MeshRenderer>().SetSharedMaterial(m);
+    engine.Frame();
+    EXPECT_EQ(ScreenCapture::CaptureScreenshotAsTexture()->GetPixel32(16, 16), (Color32{255, 0, 0, 255}));
+    EXPECT_FALSE(tex->pixelsResident());
   }
 }
 }  // namespace
