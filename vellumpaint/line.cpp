@@ -828,14 +828,27 @@ void Line::Build_Round_UV_Colors(size_t s, size_t seg, bool uv, bool colors) {
     const size_t bOut = right ? 4 * b : 4 * b + 3;
     const glm::vec2 ua = main_.uv[aOut], ub = main_.uv[bOut];
     const glm::vec4 ca = main_.colors[aOut], cb = main_.colors[bOut];
-    glm::vec2* ruv = round_.uv.data();
-    glm::vec4* rcol = round_.colors.data();
-    for (int m = 1; m <= c; ++m, ++v) {
-      if (v >= round_.vertices.size()) return;
-      const float t = static_cast<float>(m) / static_cast<float>(c + 1);
-      if (uv) ruv[v] = glm::vec2(ua.x + (ub.x - ua.x) * t, ua.y);
-      if (colors) rcol[v] = closing ? ca + (cb - ca) * t : ca;
+    glm::vec2* ruv = round_.uv.data() + v;
+    glm::vec4* rcol = round_.colors.data() + v;
+    // The fan's vertices that exist (all of them unless the buffers were cut short), in plain loops without
+    // per-vertex checks so the divisions run a few lanes at a time.
+    const size_t have = v < round_.vertices.size() ? round_.vertices.size() - v : 0;
+    const int n = static_cast<size_t>(c) < have ? c : static_cast<int>(have);
+    const float den = static_cast<float>(c + 1);
+    if (uv) {
+      const float du = ub.x - ua.x;
+      for (int m = 1; m <= n; ++m) ruv[m - 1] = glm::vec2(ua.x + du * (static_cast<float>(m) / den), ua.y);
     }
+    if (colors) {
+      if (closing) {
+        const glm::vec4 dc = cb - ca;
+        for (int m = 1; m <= n; ++m) rcol[m - 1] = ca + dc * (static_cast<float>(m) / den);
+      } else {
+        for (int m = 0; m < n; ++m) rcol[m] = ca;
+      }
+    }
+    if (n < c) return;
+    v += static_cast<size_t>(c);
   }
 }
 
