@@ -196,9 +196,8 @@ GameObject& BuildLevelWorld(const LevelLayout& layout, bool withLevelData) {
     go.AddComponent<engine::BoxCollider>().size = w.size;
   }
 
+  if (!withLevelData) return world;  // the menu's backdrop has no combat zone to show
   BuildZoneEdge(layout, boundary.transform());
-
-  if (!withLevelData) return world;
   GameObject& holder = GameObject::Create("LevelData");
   holder.tag = StaticConfig::LEVEL_DATA_TAG;
   auto& data = holder.AddComponent<LevelData>();
