@@ -112,39 +112,43 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& path) {
   auto t = Decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), path.string());
   if (t) {
     t->name = path.stem().string();
-    t->source_ = path;
+    t->reload_ = [path, w = t->width_, h = t->height_] {
+      std::string error;
+      std::optional<std::string> bytes = ReadFile(path, &error);
+      int fw = 0, fh = 0;
+      std::vector<Color32> pixels;
+      if (!bytes) {
+        Log::Error("Texture: cannot read '{}' again: {}", path.string(), error);
+      } else if (DecodeRgba(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), path.string(), fw,
+                            fh, pixels) &&
+                 (fw != w || fh != h)) {
+        Log::Error("Texture: '{}' changed size on disk ({}x{}, was {}x{})", path.string(), fw, fh, w, h);
+        pixels.clear();
+      }
+      return pixels;
+    };
   }
   return t;
 }
 
 void Texture::EnsurePixels() const {
   if (!pixels_.empty()) return;
-  std::string error;
-  std::optional<std::string> bytes = ReadFile(source_, &error);
-  int w = 0, h = 0;
-  std::vector<Color32> pixels;
-  if (!bytes) {
-    Log::Error("Texture: cannot read '{}' again: {}", source_.string(), error);
-  } else if (DecodeRgba(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), source_.string(), w,
-                        h, pixels) &&
-             (w != width_ || h != height_)) {
-    Log::Error("Texture: '{}' changed size on disk ({}x{}, was {}x{})", source_.string(), w, h, width_,
-               height_);
-    pixels.clear();
+  std::vector<Color32> pixels = reload_ ? reload_() : std::vector<Color32>{};
+  // A source that went away leaves a transparent image of the same size rather than a crash.
+  if (pixels.size() != static_cast<size_t>(width_) * height_) {
+    pixels.assign(static_cast<size_t>(width_) * height_, Color32{});
   }
-  // A file that went away leaves a transparent image of the same size rather than a crash.
-  if (pixels.empty()) pixels.assign(static_cast<size_t>(width_) * height_, Color32{});
   pixels_ = std::move(pixels);
 }
 
 std::vector<Color32>& Texture::WritablePixels() {
   EnsurePixels();
-  source_.clear();  // the file no longer holds these pixels
+  reload_ = nullptr;  // the source no longer makes these pixels
   return pixels_;
 }
 
 void Texture::ReleasePixelsIfUnused() const {
-  if (keepPixels || source_.empty()) return;
+  if (keepPixels || !reload_) return;
   std::vector<Color32>().swap(pixels_);
 }
 
@@ -214,7 +218,7 @@ void Texture::Resize(int width, int height) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
   pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
-  source_.clear();
+  reload_ = nullptr;
   ++version_;
 }
 

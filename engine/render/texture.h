@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,9 @@ class Texture {
   std::vector<Color32>& mutablePixels32();
   // False while the CPU copy is given up (only the GPU and the file hold the image).
   bool pixelsResident() const { return !pixels_.empty(); }
+  // Lets the CPU copy go after upload, like an image from a file: `reload` makes the same width * height
+  // pixels again when they are wanted (a new GL context, a read). Cleared by any write to the pixels.
+  void SetPixelSource(std::function<std::vector<Color32>()> reload) { reload_ = std::move(reload); }
   // Changes the size; the pixels become transparent black.
   void Resize(int width, int height);
   // Marks the pixels as changed so that the GPU copy is refreshed before the next draw.
@@ -94,9 +98,9 @@ class Texture {
   int width_ = 1, height_ = 1;
   uint64_t id_ = 0;
   uint64_t version_ = 1;
-  // Empty while given up; source_ names the file to read it back from, empty once the pixels are changed.
+  // Empty while given up; reload_ makes them again (from the file, say), empty once the pixels are changed.
   mutable std::vector<Color32> pixels_;
-  std::filesystem::path source_;
+  std::function<std::vector<Color32>()> reload_;
   void EnsurePixels() const;
   std::vector<Color32>& WritablePixels();
   // Called by the device after an upload.

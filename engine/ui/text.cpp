@@ -280,17 +280,22 @@ const Font::Atlas& Font::AtlasFor(int pixelSize) {
     a.texture = Texture::Create(1, 1);
     return a;
   }
-  // White glyphs, coverage in alpha, bottom row first.
-  std::vector<uint8_t> rgba(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
-  for (int y = 0; y < size; ++y) {
-    const uint8_t* src = &alpha[static_cast<size_t>(y) * static_cast<size_t>(size)];
-    uint8_t* dst = &rgba[static_cast<size_t>(size - 1 - y) * static_cast<size_t>(size) * 4];
-    for (int x = 0; x < size; ++x) {
-      dst[x * 4 + 0] = dst[x * 4 + 1] = dst[x * 4 + 2] = 255;
-      dst[x * 4 + 3] = src[x];
+  // White glyphs, coverage in alpha, bottom row first. Only the coverage stays on the CPU (a quarter of the
+  // image): the atlas gives up its pixels once uploaded and makes them from it again when they are wanted.
+  auto coverage = std::make_shared<const std::vector<uint8_t>>(std::move(alpha));
+  auto whiteGlyphs = [coverage, size] {
+    std::vector<Color32> out(static_cast<size_t>(size) * static_cast<size_t>(size));
+    for (int y = 0; y < size; ++y) {
+      const uint8_t* src = &(*coverage)[static_cast<size_t>(y) * static_cast<size_t>(size)];
+      Color32* dst = &out[static_cast<size_t>(size - 1 - y) * static_cast<size_t>(size)];
+      for (int x = 0; x < size; ++x) dst[x] = Color32{255, 255, 255, src[x]};
     }
-  }
-  a.texture = Texture::FromPixels(size, size, rgba.data(), rgba.size());
+    return out;
+  };
+  std::vector<Color32> pixels = whiteGlyphs();
+  a.texture = Texture::FromPixels(size, size, reinterpret_cast<const uint8_t*>(pixels.data()),
+                                  pixels.size() * sizeof(Color32));
+  if (a.texture) a.texture->SetPixelSource(std::move(whiteGlyphs));
   if (a.texture) {
     a.texture->name = fmt::format("Font {} {}px", name_, pixelSize);
     a.texture->filterMode = FilterMode::Bilinear;

@@ -224,7 +224,9 @@ TEST_F(GlScene, ImagesFromFilesGiveUpTheirPixelsOnceUploadedUnlessKept) {
   ASSERT_TRUE(Texture::Create(2, 2, Color(1, 0, 0, 1))->SavePng(dir / "red.png"));
   auto released = Texture::LoadFile(dir / "red.png");
   auto kept = Texture::LoadFile(dir / "red.png");
-  auto made = Texture::Create(2, 2, Color(0, 1, 0, 1));  // no file to read back from
+  auto made = Texture::Create(2, 2, Color(0, 1, 0, 1));  // nothing to make the pixels again from
+  auto remade = Texture::Create(2, 2, Color(1, 1, 0, 1));
+  remade->SetPixelSource([] { return std::vector<Color32>(4, Color32{255, 255, 0, 255}); });
   ASSERT_TRUE(released && kept);
   kept->keepPixels = true;
   auto textured = [](std::shared_ptr<Texture> t) {
@@ -235,6 +237,7 @@ TEST_F(GlScene, ImagesFromFilesGiveUpTheirPixelsOnceUploadedUnlessKept) {
   Quad(textured(released), {-1.5f, 0, 0});
   Quad(textured(kept), {0, 0, 0});
   Quad(textured(made), {1.5f, 0, 0});
+  Quad(textured(remade), {0, 1.5f, 0});
   Camera* cam = Camera::main();
   auto at = [&](const std::shared_ptr<Texture>& f, float x) {
     Vector3 s = cam->WorldToScreenPoint({x, 0, 0});
@@ -247,6 +250,8 @@ TEST_F(GlScene, ImagesFromFilesGiveUpTheirPixelsOnceUploadedUnlessKept) {
   EXPECT_FALSE(released->pixelsResident());
   EXPECT_TRUE(kept->pixelsResident());
   EXPECT_TRUE(made->pixelsResident());
+  EXPECT_FALSE(remade->pixelsResident());
+  EXPECT_EQ(remade->GetPixel32(1, 0), (Color32{255, 255, 0, 255}));
   // A read brings the pixels back from the file; a write keeps them, and they reach the screen.
   EXPECT_EQ(released->GetPixel32(1, 1), (Color32{255, 0, 0, 255}));
   released->SetPixel(0, 0, Color(0, 0, 1, 1));
