@@ -99,6 +99,7 @@ struct GpuTexture {
   FilterMode filter = FilterMode::Bilinear;
   TextureWrapMode wrap = TextureWrapMode::Repeat;
   bool mips = false;
+  bool alphaOnly = false;
   bool used = false;
 };
 
@@ -630,18 +631,43 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
 GLuint Device::Impl::Prepare(const Texture* tex) {
   if (!tex) return whiteTexture;
   GpuTexture& g = Slot(textures, freeTextures, *tex);
-  bool sameSize = g.name && g.width == tex->width() && g.height == tex->height();
+  bool sameSize =
+      g.name && g.width == tex->width() && g.height == tex->height() && g.alphaOnly == tex->whiteWithAlpha;
   if (g.version != tex->version()) {
     if (!g.name) glGenTextures(1, &g.name);
     glBindTexture(GL_TEXTURE_2D, g.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (sameSize) {
+    if (tex->whiteWithAlpha) {
+      // One byte a texel, read back through a swizzle as (1, 1, 1, a): shaders see the same colours.
+      const std::vector<Color32>& px = tex->pixels32();
+      std::vector<uint8_t> alpha(px.size());
+      for (size_t i = 0; i < px.size(); ++i) alpha[i] = px[i].a;
+      if (sameSize) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), GL_RED, GL_UNSIGNED_BYTE,
+                        alpha.data());
+      } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex->width(), tex->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     alpha.data());
+        // One swizzle per channel: GL ES has no four-channel form.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+      }
+    } else if (sameSize) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), GL_RGBA, GL_UNSIGNED_BYTE,
                       tex->pixels32().data());
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    tex->pixels32().data());
     }
+    if (!tex->whiteWithAlpha && g.alphaOnly) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_RED);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_GREEN);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_BLUE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ALPHA);
+    }
+    g.alphaOnly = tex->whiteWithAlpha;
     g.width = tex->width();
     g.height = tex->height();
     g.version = tex->version();

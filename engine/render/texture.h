@@ -56,6 +56,9 @@ class Texture {
   FilterMode filterMode = FilterMode::Bilinear;
   TextureWrapMode wrapMode = TextureWrapMode::Repeat;
   bool mipmaps = true;
+  // Only the alpha channel is kept on the GPU (a quarter of the memory); it samples as white with that alpha.
+  // For coverage masks such as font atlases, whose colour channels are all white.
+  bool whiteWithAlpha = false;
   // Keeps the CPU copy after upload even when it could be read again from the file (textures read often).
   bool keepPixels = false;
 

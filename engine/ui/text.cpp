@@ -301,6 +301,7 @@ const Font::Atlas& Font::AtlasFor(int pixelSize) {
     a.texture->filterMode = FilterMode::Bilinear;
     a.texture->wrapMode = TextureWrapMode::Clamp;
     a.texture->mipmaps = false;
+    a.texture->whiteWithAlpha = true;
   }
   float inv = 1.0f / static_cast<float>(size);
   a.codepoints = cps;

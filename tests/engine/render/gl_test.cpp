@@ -264,6 +264,20 @@ TEST_F(GlScene, ImagesFromFilesGiveUpTheirPixelsOnceUploadedUnlessKept) {
   EXPECT_EQ(released->GetPixel32(0, 0), (Color32{0, 0, 255, 255}));
 }
 
+TEST_F(GlScene, AnAlphaOnlyTextureSamplesAsWhiteWithItsAlpha) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  auto tex = Texture::Create(2, 2, Color(1, 0, 0, 1));
+  tex->whiteWithAlpha = true;
+  auto mat = Material::Create("Unlit/Texture");
+  mat->SetMainTexture(tex);
+  Quad(mat, {0, 0, 0}, 4.0f);
+  ExpectRgb(Frame()->GetPixel32(80, 60), 255, 255, 255);
+  // Back to full colour: the channels read as stored again.
+  tex->whiteWithAlpha = false;
+  tex->Apply();
+  ExpectRgb(Frame()->GetPixel32(80, 60), 255, 0, 0);
+}
+
 TEST_F(GlScene, VertexColoursTintLitMeshes) {
   MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
   RenderSettings::SetAmbientLight(Color(1, 1, 1, 1));
