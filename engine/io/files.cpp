@@ -57,6 +57,19 @@ std::string UtcStamp() {
 
 }  // namespace
 
+namespace detail {
+// "<file>.damaged-<UTC time>", with a counter when that name is taken (two set aside within one second).
+// The preference store names the copies it keeps aside the same way.
+std::filesystem::path AsideName(const std::filesystem::path& file) {
+  std::string base = file.string() + ".damaged-" + UtcStamp();
+  std::filesystem::path candidate = base;
+  std::error_code ec;
+  for (int i = 1; std::filesystem::exists(candidate, ec) && i < 1000; ++i)
+    candidate = base + "-" + std::to_string(i);
+  return candidate;
+}
+}  // namespace detail
+
 std::filesystem::path SetFileAside(const std::filesystem::path& file, std::string* error) {
   std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
   // Another instance that holds the data folder may be using the file: it is left where it is.
@@ -64,10 +77,8 @@ std::filesystem::path SetFileAside(const std::filesystem::path& file, std::strin
     if (error) *error = refusal;
     return {};
   }
-  std::string base = file.string() + ".damaged-" + UtcStamp();
-  std::filesystem::path aside = base;
+  std::filesystem::path aside = detail::AsideName(file);
   std::error_code ec;
-  for (int i = 1; std::filesystem::exists(aside, ec) && i < 1000; ++i) aside = base + "-" + std::to_string(i);
   std::filesystem::rename(file, aside, ec);
   if (ec) {
     if (error) *error = ec.message();

@@ -1,7 +1,5 @@
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <limits>
 #include <type_traits>
 
@@ -22,25 +20,6 @@ using Json =
 // Anything larger is not a preference file this game wrote.
 constexpr size_t kMaxFileBytes = 16u << 20;
 
-std::string UtcStamp() {
-  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
-  return text;
-}
-
-// "<file>.damaged-<stamp>", with a counter when two damaged files are set aside within one second.
-std::filesystem::path AsideName(const std::filesystem::path& file) {
-  std::string base = file.string() + ".damaged-" + UtcStamp();
-  std::filesystem::path candidate = base;
-  std::error_code ec;
-  for (int i = 1; std::filesystem::exists(candidate, ec) && i < 1000; ++i)
-    candidate = base + "-" + std::to_string(i);
-  return candidate;
-}
-
 // The parser's message without its tag and without the bytes it last read (they may be anything).
 std::string ParseProblem(std::string_view what) {
   if (size_t tag = what.find("] "); tag != std::string_view::npos) what.remove_prefix(tag + 2);
@@ -59,7 +38,8 @@ const char* TypeName(const std::variant<int, float, std::string>& v) {
 }  // namespace
 
 namespace detail {
-std::string WriteRefusal(const std::filesystem::path& folder);  // data_folder.cpp
+std::string WriteRefusal(const std::filesystem::path& folder);       // data_folder.cpp
+std::filesystem::path AsideName(const std::filesystem::path& file);  // files.cpp
 }
 
 PreferenceStore::PreferenceStore(std::filesystem::path file) : file_(std::move(file)) {
@@ -92,7 +72,7 @@ void PreferenceStore::Load() {
                    "defaults are used", file_.string(), problem, refusal);
       return;
     }
-    std::filesystem::path aside = AsideName(file_);
+    std::filesystem::path aside = detail::AsideName(file_);
     std::error_code ec;
     std::filesystem::rename(file_, aside, ec);
     if (ec) {
@@ -143,7 +123,7 @@ void PreferenceStore::Load() {
 
 std::string PreferenceStore::KeepCopyAside(std::string_view contents) const {
   if (file_.empty()) return "";
-  std::filesystem::path aside = AsideName(file_);
+  std::filesystem::path aside = detail::AsideName(file_);
   std::string error;
   if (!WriteFileAtomically(aside, contents, &error)) return fmt::format(" (no copy was kept: {})", error);
   return fmt::format(" (a copy that holds it is kept as \"{}\")", aside.string());

@@ -479,25 +479,30 @@ TEST(GlesContext, ShadersCompileAndDraw) {
   EXPECT_EQ(log.CountLevel(LogLevel::Error), 0);
 }
 
+// A hidden 32 x 32 window whose camera looks at a unit cube drawn with `material`; the centre pixel of the
+// frame drawn after building it.
+Color32 CentreOfACubeInANewWindow(const std::shared_ptr<Mesh>& mesh, const std::shared_ptr<Material>& material) {
+  render::WindowOptions o;
+  o.width = 32;
+  o.height = 32;
+  o.hidden = true;
+  o.vsync = false;
+  EXPECT_TRUE(render::OpenWindow(o));
+  GameObject& camGo = GameObject::Create("cam");
+  camGo.transform().SetPosition({0, 0, -3});
+  camGo.AddComponent<Camera>().backgroundColor = Color(0, 0, 0, 1);
+  GameObject& cube = GameObject::Create("cube");
+  cube.AddComponent<MeshFilter>().SetSharedMesh(mesh);
+  cube.AddComponent<MeshRenderer>().SetSharedMaterial(material);
+  Engine::Current().Frame();
+  return ScreenCapture::CaptureScreenshotAsTexture()->GetPixel32(16, 16);
+}
+
 TEST(GlWindow, ClosingAndReopeningKeepsSharedMeshesDrawable) {
   auto mesh = Mesh::CreatePrimitive(PrimitiveType::Cube);  // outlives both devices
   for (int round = 0; round < 2; ++round) {
     Engine engine;
-    render::WindowOptions o;
-    o.width = 32;
-    o.height = 32;
-    o.hidden = true;
-    o.vsync = false;
-    ASSERT_TRUE(render::OpenWindow(o));
-    GameObject& camGo = GameObject::Create("cam");
-    camGo.transform().SetPosition({0, 0, -3});
-    camGo.AddComponent<Camera>().backgroundColor = Color(0, 0, 0, 1);
-    GameObject& cube = GameObject::Create("cube");
-    cube.AddComponent<MeshFilter>().SetSharedMesh(mesh);
-    auto m = Material::Create("Unlit/Color");
-    cube.AddComponent<MeshRenderer>().SetSharedMaterial(m);
-    engine.Frame();
-    EXPECT_EQ(ScreenCapture::CaptureScreenshotAsTexture()->GetPixel32(16, 16), (Color32{255, 255, 255, 255}));
+    EXPECT_EQ(CentreOfACubeInANewWindow(mesh, Material::Create("Unlit/Color")), (Color32{255, 255, 255, 255}));
   }
 }
 
@@ -509,22 +514,9 @@ TEST(GlWindow, AReleasedImageIsReadFromItsFileForANewContext) {
   ASSERT_NE(tex, nullptr);
   for (int round = 0; round < 2; ++round) {
     Engine engine;
-    render::WindowOptions o;
-    o.width = 32;
-    o.height = 32;
-    o.hidden = true;
-    o.vsync = false;
-    ASSERT_TRUE(render::OpenWindow(o));
-    GameObject& camGo = GameObject::Create("cam");
-    camGo.transform().SetPosition({0, 0, -3});
-    camGo.AddComponent<Camera>().backgroundColor = Color(0, 0, 0, 1);
-    GameObject& cube = GameObject::Create("cube");
-    cube.AddComponent<MeshFilter>().SetSharedMesh(Mesh::CreatePrimitive(PrimitiveType::Cube));
     auto m = Material::Create("Unlit/Texture");
     m->SetMainTexture(tex);
-    cube.AddComponent<MeshRenderer>().SetSharedMaterial(m);
-    engine.Frame();
-    EXPECT_EQ(ScreenCapture::CaptureScreenshotAsTexture()->GetPixel32(16, 16), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(CentreOfACubeInANewWindow(Mesh::CreatePrimitive(PrimitiveType::Cube), m), (Color32{255, 0, 0, 255}));
     EXPECT_FALSE(tex->pixelsResident());
   }
 }
