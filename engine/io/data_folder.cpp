@@ -125,13 +125,19 @@ void Lock(FolderState& s) {
 }  // namespace
 
 namespace detail {
-std::string WriteRefusal(const std::filesystem::path& folder) {
+// Allocates nothing: an atomic save asks this before every write.
+bool RefusesWrites(const std::filesystem::path& folder) {
   std::lock_guard lock(F().mutex);
   FolderState& s = F();
-  if (!s.created || !s.readOnly) return {};
+  if (!s.created || !s.readOnly) return false;
   std::error_code ec;
-  if (!std::filesystem::equivalent(folder, s.resolved, ec)) return {};
-  return fmt::format("the data folder \"{}\" is in use by another running Tidewing", s.resolved.string());
+  return std::filesystem::equivalent(folder, s.resolved, ec);
+}
+
+std::string WriteRefusal(const std::filesystem::path& folder) {
+  if (!RefusesWrites(folder)) return {};
+  std::lock_guard lock(F().mutex);
+  return fmt::format("the data folder \"{}\" is in use by another running Tidewing", F().resolved.string());
 }
 }  // namespace detail
 

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,7 @@ namespace engine {
 namespace detail {
 // data_folder.cpp: why `folder` must not be written by this process (another instance holds it), else empty.
 std::string WriteRefusal(const std::filesystem::path& folder);
+bool RefusesWrites(const std::filesystem::path& folder);
 }  // namespace detail
 
 namespace {
@@ -87,50 +89,62 @@ std::filesystem::path SetFileAside(const std::filesystem::path& file, std::strin
   return aside;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents, std::string* error) {
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path file) : file_(std::move(file)) {
+  if (file_.empty() || !file_.has_filename()) return;
+  folder_ = file_.parent_path();
+  if (folder_.empty()) folder_ = ".";
+  temp_ = (folder_ / file_.filename()).string() + ".tmp-XXXXXX";
+}
+
+bool AtomicFileWriter::Write(std::string_view contents, std::string* error) {
   auto fail = [&](std::string message) {
     if (error) *error = std::move(message);
     return false;
   };
-  if (file.empty() || !file.has_filename()) return fail("no file name to write to");
-  std::filesystem::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
-  if (std::string refusal = detail::WriteRefusal(folder); !refusal.empty()) return fail(refusal);
+  if (temp_.empty()) return fail("no file name to write to");
+  if (detail::RefusesWrites(folder_)) return fail(error ? detail::WriteRefusal(folder_) : std::string());
 
   // A fresh name created exclusively: a link or a folder planted under a fixed name could neither redirect
   // the write nor block it, and two writers never share one temporary file. O_EXCL never follows a link.
-  std::string temp = (folder / file.filename()).string() + ".tmp-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return fail(Describe("cannot create", temp, errno));
+  std::fill(temp_.end() - 6, temp_.end(), 'X');
+  int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    return fail(Describe("cannot create", temp_, err));
+  }
   if (!WriteAll(fd, contents)) {
     int err = errno;
     ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(Describe("cannot write", temp, err));
+    ::unlink(temp_.c_str());
+    return fail(Describe("cannot write", temp_, err));
   }
   if (FsyncRetry(fd) != 0) {
     int err = errno;
     ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(Describe("cannot flush", temp, err));
+    ::unlink(temp_.c_str());
+    return fail(Describe("cannot flush", temp_, err));
   }
   if (::close(fd) != 0) {
     int err = errno;
-    ::unlink(temp.c_str());
-    return fail(Describe("cannot close", temp, err));
+    ::unlink(temp_.c_str());
+    return fail(Describe("cannot close", temp_, err));
   }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
+  if (::rename(temp_.c_str(), file_.c_str()) != 0) {
     int err = errno;
-    ::unlink(temp.c_str());
-    return fail(Describe("cannot replace", file, err));
+    ::unlink(temp_.c_str());
+    return fail(Describe("cannot replace", file_, err));
   }
   // The rename itself is only durable once the folder's entry is on disk.
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     FsyncRetry(dfd);
     ::close(dfd);
   }
   return true;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents, std::string* error) {
+  return AtomicFileWriter(file).Write(contents, error);
 }
 
 std::optional<std::string> ReadFile(const std::filesystem::path& file, std::string* error, bool* missing,

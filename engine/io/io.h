@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -50,6 +51,20 @@ class DataFolder {
 // old file is then untouched).
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::string* error = nullptr);
+
+// WriteFileAtomically for one file written again and again (a store saved at the end of a frame): the paths
+// are worked out once, so a write allocates nothing unless it fails.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::filesystem::path file);
+  bool Write(std::string_view contents, std::string* error = nullptr);
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  std::filesystem::path file_;
+  std::filesystem::path folder_;
+  std::string temp_;  // "<file>.tmp-XXXXXX", filled in by each write
+};
 
 // The largest file ReadFile reads unless told otherwise.
 constexpr std::size_t kMaxReadFileBytes = std::size_t{64} << 20;
@@ -104,7 +119,7 @@ class PreferenceStore {
  private:
   using Value = std::variant<int, float, std::string>;
   void Load();
-  std::string SerializeLocked() const;
+  void SerializeLocked(std::string& out) const;
   template <class T>
   T Get(std::string_view key, T defaultValue) const;
   template <class T>
@@ -114,6 +129,8 @@ class PreferenceStore {
   void Put(std::string_view key, Value value);
 
   std::filesystem::path file_;
+  std::unique_ptr<AtomicFileWriter> writer_;
+  std::string saveBuffer_;  // reused by every save
   mutable std::mutex mutex_;
   std::map<std::string, Value, std::less<>> values_;
   bool dirty_ = false;

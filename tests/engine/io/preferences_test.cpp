@@ -3,11 +3,16 @@
 #include <unistd.h>
 
 #include <future>
+#include <random>
+#include <cstring>
+#include <map>
+#include <variant>
 
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/core.h"
 #include "engine/io/io.h"
@@ -388,6 +393,57 @@ TEST_F(PreferencesFacade, ChangingTheDataFolderFlushesAndReopens) {
   EXPECT_TRUE(Preferences::Save());
   EXPECT_EQ(PreferenceStore(other / Preferences::kFileName).GetInt("Credits", 0), 2);
   EXPECT_EQ(PreferenceStore(file()).GetInt("Credits", 0), 1);
+}
+
+// The store writes its file by hand (a save must not allocate); the text is the JSON library's, byte for byte,
+// and floats read back bit for bit.
+TEST(PreferenceStore, TheFileIsWhatTheJsonLibraryWrites) {
+  using Json =
+      nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+  struct Entry {
+    std::string key;
+    std::variant<int, float, std::string> value;
+  };
+  auto libraryText = [](const std::vector<Entry>& entries) {
+    Json root = Json::object();
+    for (const Entry& e : entries) std::visit([&](const auto& v) { root[e.key] = v; }, e.value);
+    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  };
+  auto storeOf = [](const std::vector<Entry>& entries) {
+    auto store = std::make_unique<PreferenceStore>(std::filesystem::path());
+    for (const Entry& e : entries) {
+      if (const int* i = std::get_if<int>(&e.value)) store->SetInt(e.key, *i);
+      if (const float* f = std::get_if<float>(&e.value)) store->SetFloat(e.key, *f);
+      if (const auto* t = std::get_if<std::string>(&e.value)) store->SetString(e.key, *t);
+    }
+    return store;
+  };
+  const std::vector<std::vector<Entry>> cases = {
+      {},
+      {{"Credits", 1935}, {"Negative", -2147483647 - 1}, {"Max", 2147483647}, {"Zero", 0}},
+      {{"a", 0.0f}, {"b", -0.0f}, {"c", 1.0f}, {"d", 0.1f}, {"e", 73.41f}, {"f", 1234567.0f},
+       {"g", 123456.0f}, {"h", 1e-4f}, {"i", 1e-5f}, {"j", 0.0001234f}, {"k", 1e7f}, {"l", 3.4e38f},
+       {"m", 1e-45f}, {"n", -5.5f}, {"o", 999999.0f}, {"p", 1e6f}},
+      {{"SelectedPlane", std::string("Plane_3")}, {"", std::string()},
+       {"Odd \"key\"\n", std::string("quote \" backslash \\ \b\f\r\t \x01\x1f\x7f é 飛 😀")}},
+      // Not UTF-8: written with replacement characters.
+      {{"Name", std::string("bad \xff\xfe end")}, {"Cut\xe2\x82", std::string("overlong \xc0\xaf")}},
+  };
+  for (const std::vector<Entry>& entries : cases) {
+    EXPECT_EQ(storeOf(entries)->Serialize(), libraryText(entries));
+  }
+
+  // Any float reads back as the same float; the text may differ from the library's only in the last digit of
+  // a tie.
+  std::mt19937 rng(26);
+  std::vector<Entry> floats;
+  for (int i = 0; i < 2000; ++i) {
+    float f;
+    uint32_t bits = static_cast<uint32_t>(rng());
+    std::memcpy(&f, &bits, sizeof f);
+    if (std::isfinite(f)) floats.push_back({"k" + std::to_string(i), f});
+  }
+  EXPECT_EQ(Json::parse(storeOf(floats)->Serialize()), Json::parse(libraryText(floats)));
 }
 
 }  // namespace
