@@ -33,8 +33,11 @@ void Log::SetEchoToStderr(bool echo) { g_echo = echo; }
 void Log::Write(LogLevel level, std::string_view text) {
   std::lock_guard lock(SinkMutex());
   if (g_echo) {
-    std::string line = Prefix(level);
-    line.append(text);
+    // One write a line, built on the stack.
+    fmt::basic_memory_buffer<char, 600> line;
+    std::string_view prefix = Prefix(level);
+    line.append(prefix.data(), prefix.data() + prefix.size());
+    line.append(text.data(), text.data() + text.size());
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stderr);
   }

@@ -26,15 +26,23 @@ class Log {
 
   template <class... Args>
   static void Info(fmt::format_string<Args...> f, Args&&... args) {
-    Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+    Format(LogLevel::Info, f, std::forward<Args>(args)...);
   }
   template <class... Args>
   static void Warning(fmt::format_string<Args...> f, Args&&... args) {
-    Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(args)...));
+    Format(LogLevel::Warning, f, std::forward<Args>(args)...);
   }
   template <class... Args>
   static void Error(fmt::format_string<Args...> f, Args&&... args) {
-    Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
+    Format(LogLevel::Error, f, std::forward<Args>(args)...);
+  }
+
+  // Lines are formatted on the stack: a log line in play allocates nothing unless it is very long.
+  template <class... Args>
+  static void Format(LogLevel level, fmt::format_string<Args...> f, Args&&... args) {
+    fmt::basic_memory_buffer<char, 512> text;
+    fmt::format_to(fmt::appender(text), f, std::forward<Args>(args)...);
+    Write(level, std::string_view(text.data(), text.size()));
   }
 
   // Quiet mode keeps stderr clean (benchmarks, soak runs); captures still see every line.

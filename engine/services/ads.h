@@ -49,7 +49,10 @@ class AdController {
   // Ads the engine draws itself live under this object (so they survive scene loads with it).
   virtual void AttachTo(GameObject& /*host*/) {}
   // The game's own messages, asked for each time a house ad is put up.
-  virtual void SetHouseAds(std::function<std::vector<HouseAd>()> /*source*/) {}
+  // `source` fills the first slots of `ads` with the ads to show now (growing it when it needs more) and gives
+  // how many it filled; the slots are reused from call to call, so their strings keep their room.
+  using HouseAdSource = std::function<size_t(std::vector<HouseAd>& ads)>;
+  virtual void SetHouseAds(HouseAdSource /*source*/) {}
   // A scene was loaded (the player left the screen an ad was shown over).
   virtual void OnSceneLoaded() {}
 };
@@ -76,13 +79,14 @@ class HouseAds final : public AdController {
   void LoadInterstitial() override;
   bool interstitialShowing() const override;
   void AttachTo(GameObject& host) override;
-  void SetHouseAds(std::function<std::vector<HouseAd>()> source) override;
+  void SetHouseAds(HouseAdSource source) override;
   void OnSceneLoaded() override;
 
   // Closes the full-screen panel (its close button, once it works).
   void CloseInterstitial();
   // The house ad a banner or panel shows next.
-  HouseAd NextAd();
+  // Valid until the next ad is asked for.
+  const HouseAd& NextAd();
 
   struct Impl;
 

@@ -24,7 +24,8 @@ const std::vector<HouseAd> kFallbackAds = {{"TIDEWING: AIR COMBAT", "Thank you f
 
 struct HouseAds::Impl {
   Options options;
-  std::function<std::vector<HouseAd>()> source;
+  HouseAdSource source;
+  mutable std::vector<HouseAd> ads;  // the source's slots
   int next = 0;
   int bannerAd = 0;
   bool initialized = false;
@@ -36,13 +37,11 @@ struct HouseAds::Impl {
   Ref<ui::Button> closeButton;
   double panelShownAt = 0.0;
 
-  std::vector<HouseAd> Ads() const {
-    std::vector<HouseAd> ads = source ? source() : std::vector<HouseAd>{};
-    return ads.empty() ? kFallbackAds : ads;
-  }
-  HouseAd AdAt(int index) const {
-    std::vector<HouseAd> ads = Ads();
-    return ads[static_cast<size_t>(index) % ads.size()];
+  // The ads are asked for each time one is shown, since they tell of the player's progress.
+  const HouseAd& AdAt(int index) const {
+    size_t count = source ? std::min(source(ads), ads.size()) : 0;
+    if (count == 0) return kFallbackAds[static_cast<size_t>(index) % kFallbackAds.size()];
+    return ads[static_cast<size_t>(index) % count];
   }
 
   void Build(GameObject& host);
@@ -185,7 +184,7 @@ void HouseAds::Impl::ShowStrip(bool show) {
     return;
   }
   if (show) {
-    HouseAd ad = AdAt(bannerAd);
+    const HouseAd& ad = AdAt(bannerAd);
     if (stripTitle) stripTitle->text = ad.title;
     if (stripText) stripText->text = ad.text;
     SetImage(stripImage, ad.image);
@@ -245,7 +244,7 @@ void HouseAds::StartInterstitial() {
     Log::Warning("Ads: the full-screen ad has nowhere to be drawn yet");
     return;
   }
-  HouseAd ad = NextAd();
+  const HouseAd& ad = NextAd();
   if (impl_->panelTitle) impl_->panelTitle->text = ad.title;
   if (impl_->panelText) impl_->panelText->text = ad.text;
   Impl::SetImage(impl_->panelImage, ad.image);
@@ -276,8 +275,15 @@ void HouseAds::AttachTo(GameObject& host) {
   }
 }
 
-void HouseAds::SetHouseAds(std::function<std::vector<HouseAd>()> source) {
+void HouseAds::SetHouseAds(HouseAdSource source) {
   impl_->source = std::move(source);
+  // Slots with room for the longest message, so that showing an ad in play allocates nothing.
+  impl_->ads.resize(std::max<size_t>(impl_->ads.size(), 6));
+  for (HouseAd& ad : impl_->ads) {
+    ad.title.reserve(64);
+    ad.text.reserve(96);
+    ad.image.reserve(32);
+  }
 }
 
 void HouseAds::OnSceneLoaded() {
@@ -288,7 +294,7 @@ void HouseAds::CloseInterstitial() {
   impl_->ClosePanel();
 }
 
-HouseAd HouseAds::NextAd() {
+const HouseAd& HouseAds::NextAd() {
   return impl_->AdAt(impl_->next++);
 }
 

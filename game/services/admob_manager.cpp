@@ -1,6 +1,9 @@
 #include "game/services/admob_manager.h"
 
+#include <charconv>
+
 #include "engine/services/services.h"
+#include "engine/ui/ui.h"
 #include "game/core/data_manager.h"
 #include "game/core/script_utility.h"
 #include "game/core/singleton.h"
@@ -32,6 +35,8 @@ void AdmobManager::InitAdmob() {
   services::AdController& ads = services::Services::Get().ads();
   ads.AttachTo(gameObject());
   ads.SetHouseAds(&AdmobManager::HouseAds);
+  // Their icons are read now, not the first time an ad shows one in play.
+  for (const char* icon : {"UI/Icon_Lock", "UI/Icon_Shop", "UI/Icon_Star", "UI/Icon_Coin"}) engine::ui::LoadSprite(icon);
   ads.Initialize(StaticConfig::MY_BANNERS_AD_UNIT_ID);
   ads.SetInterstitialUnitId(StaticConfig::MY_INTERSTISIALS_AD_UNIT_ID);
   InitBanner();
@@ -63,33 +68,48 @@ void AdmobManager::LoadInterstitialAd() {
   services::Services::Get().ads().LoadInterstitial();
 }
 
-std::vector<services::HouseAd> AdmobManager::HouseAds() {
-  std::vector<services::HouseAd> ads;
+size_t AdmobManager::HouseAds(std::vector<services::HouseAd>& ads) {
+  // Written into the slots' strings, which keep their room between calls.
+  size_t count = 0;
+  auto slot = [&](const char* title, const char* image) -> services::HouseAd& {
+    if (count == ads.size()) ads.emplace_back();
+    services::HouseAd& ad = ads[count++];
+    ad.title.assign(title);
+    ad.text.clear();
+    ad.image.assign(image);
+    return ad;
+  };
+  auto number = [](std::string& out, int value) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+  };
   DataManager* data = DataManager::instance.get();
   const std::vector<LevelLayout>& levels = KnownLevels();
   if (data) {
     for (const LevelLayout& level : levels) {
       if (level.price <= 0 || data->IsLevelUnlocked(level.number)) continue;
       // The nearest locked level is the one worth telling about.
-      ads.push_back({"NEW SKIES: " + level.title,
-                     "Unlock level " + std::to_string(level.number) + " for " +
-                         ScriptUtility::FormatNumber(level.price) + " credits",
-                     "UI/Icon_Lock"});
+      services::HouseAd& ad = slot("NEW SKIES: ", "UI/Icon_Lock");
+      ad.title.append(level.title);
+      ad.text.append("Unlock level ");
+      number(ad.text, level.number);
+      ad.text.append(" for ").append(ScriptUtility::FormatNumber(level.price)).append(" credits");
       break;
     }
   }
-  ads.push_back(
-      {"THE HANGAR IS OPEN",
-       "New fighters in the shop: " + ScriptUtility::FormatNumber(StaticConfig::PLANE_COST) + " credits each",
-       "UI/Icon_Shop"});
+  slot("THE HANGAR IS OPEN", "UI/Icon_Shop")
+      .text.append("New fighters in the shop: ")
+      .append(ScriptUtility::FormatNumber(StaticConfig::PLANE_COST))
+      .append(" credits each");
   if (data && data->GetHighScore() > 0.0f) {
-    ads.push_back(
-        {"BEAT YOUR BEST",
-         "Your longest flight: " + ScriptUtility::FormatTime(data->GetHighScore()) + ". One more run?",
-         "UI/Icon_Star"});
+    slot("BEAT YOUR BEST", "UI/Icon_Star")
+        .text.append("Your longest flight: ")
+        .append(ScriptUtility::FormatTime(data->GetHighScore()))
+        .append(". One more run?");
   }
-  ads.push_back({"EVERY KILL PAYS", "Shoot down a fighter for 300 credits", "UI/Icon_Coin"});
-  return ads;
+  slot("EVERY KILL PAYS", "UI/Icon_Coin").text.append("Shoot down a fighter for 300 credits");
+  return count;
 }
 
 }  // namespace tidewing

@@ -29,7 +29,8 @@ class AdmobManager : public engine::Component {
   void LoadInterstitialAd();
 
   // The game's own messages for the house ads: locked levels, the shop, the best time.
-  static std::vector<engine::services::HouseAd> HouseAds();
+  // Fills the first slots of `ads` (see AdController::SetHouseAds) and gives how many.
+  static size_t HouseAds(std::vector<engine::services::HouseAd>& ads);
 
  private:
   bool initialized_ = false;

@@ -16,8 +16,9 @@ class HouseAdsTest : public ::testing::Test {
     host = &GameObject::Create("_AdmobManager");
     DontDestroyOnLoad(*host);
     ref.AttachTo(*host);
-    ref.SetHouseAds([] {
-      return std::vector<HouseAd>{{"LEVEL 2", "Unlock it", ""}, {"THE SHOP", "New planes", ""}};
+    ref.SetHouseAds([](std::vector<HouseAd>& ads) {
+      ads = {{"LEVEL 2", "Unlock it", ""}, {"THE SHOP", "New planes", ""}};
+      return ads.size();
     });
     ref.Initialize("ca-app-pub-0000000000000000/0000000000");
     return ref;
