@@ -37,6 +37,7 @@ class Graphic : public Component {
     Rect screenRect;     // the box in pixels
     Vector2 pixelScale;  // pixels per canvas unit (x, y)
     Color color;         // drawColor()
+    float canvasScale = 0.0f;  // pixels per canvas unit without the objects' own scales; 0: pixelScale.y
   };
   // Adds this graphic's triangles.
   virtual void Populate(DrawContext& ctx) = 0;

@@ -388,7 +388,8 @@ void LayoutText(Font& font, std::string_view utf8, const Rect& area, const TextS
   int v = static_cast<int>(settings.alignment) / 3, h = static_cast<int>(settings.alignment) % 3;
   float top = v == 0 ? area.yMax() : v == 1 ? area.center().y + total * 0.5f : area.y + total;
 
-  const Font::Atlas& atlas = font.AtlasFor(static_cast<int>(std::lround(size)));
+  const Font::Atlas& atlas =
+      font.AtlasFor(settings.atlasSize > 0 ? settings.atlasSize : static_cast<int>(std::lround(size)));
   out.atlas = &atlas;
   float k = size / static_cast<float>(atlas.pixelSize);
   const Font::Glyph* fallback = atlas.Find(kReplacement);
@@ -445,14 +446,20 @@ Vector2 Text::preferredSize() {
   return scratch.size;
 }
 
+int Text::AtlasSize(float fontSize, float canvasScale) {
+  return static_cast<int>(std::lround(fontSize * canvasScale));
+}
+
 void Text::Populate(DrawContext& ctx) {
   if (text.empty() || ctx.color.a <= 0.0f) return;
   Font* f = activeFont();
   if (!f) return;
-  TextSettings s{fontSize * ctx.pixelScale.y, alignment, wrap, lineSpacing};
+  TextSettings s{fontSize * ctx.pixelScale.y, alignment, wrap, lineSpacing,
+                 AtlasSize(fontSize, ctx.canvasScale > 0.0f ? ctx.canvasScale : ctx.pixelScale.y)};
   bool same = laidValid_ && laidFont_ == f && laidText_ == text && laidArea_ == ctx.screenRect &&
               laidSettings_.fontSize == s.fontSize && laidSettings_.alignment == s.alignment &&
-              laidSettings_.wrap == s.wrap && laidSettings_.lineSpacing == s.lineSpacing;
+              laidSettings_.wrap == s.wrap && laidSettings_.lineSpacing == s.lineSpacing &&
+              laidSettings_.atlasSize == s.atlasSize;
   if (!same) {
     LayoutText(*f, text, ctx.screenRect, s, layout_);
     laidText_.reserve(kTextRoom);

@@ -91,6 +91,7 @@ struct TextSettings {
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = true;  // break lines at spaces (or inside words longer than the box) to fit the width
   float lineSpacing = 1.0f;
+  int atlasSize = 0;  // the pixel size of the atlas the glyphs come from; 0: round(fontSize)
 };
 
 struct TextLayout {
@@ -127,6 +128,9 @@ class Text : public Graphic {
   Text();
   // The font drawn with (null when none can be found).
   Font* activeFont();
+  // The atlas a text of `fontSize` draws from on a canvas of `canvasScale`: scaling the text's object (a pulse,
+  // a popup growing in) scales its glyphs, it never bakes atlases at the sizes it passes through.
+  static int AtlasSize(float fontSize, float canvasScale);
   // Width and height the text needs without wrapping, in canvas units.
   Vector2 preferredSize();
 

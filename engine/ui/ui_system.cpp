@@ -91,6 +91,18 @@ void UISystem::RemoveControl(Component* c) {
 
 void UISystem::OnSceneLoaded(Scene&) {
   ++sceneLoads_;
+  // Font atlases for every text of the screens now present (hidden popups too) are baked during the load, not
+  // the first time a text shows in play.
+  Vector2 screen = ScreenSize();
+  Engine::Current().ForEachObject([&](GameObject& o) {
+    Text* text = o.GetComponent<Text>();
+    if (!text) return;
+    Canvas* canvas = RootCanvasOf(o);
+    Font* font = text->activeFont();
+    if (!canvas || !font) return;
+    float f = canvas->ScaleFactorFor(static_cast<int>(screen.x), static_cast<int>(screen.y));
+    font->AtlasFor(Text::AtlasSize(text->fontSize, f));
+  });
 }
 
 void UISystem::BeginFrame() {
@@ -123,6 +135,7 @@ void UISystem::Collect(int screenWidth, int screenHeight) {
   nodes_.clear();
   for (Canvas* c : SortedCanvases()) {
     float f = c->ScaleFactorFor(screenWidth, screenHeight);
+    collectingCanvasScale_ = f;
     Rect box(0.0f, 0.0f, static_cast<float>(screenWidth) / f, static_cast<float>(screenHeight) / f);
     CollectNode(c->gameObject(), box, Vector2(f), Vector2(0.0f), 1.0f, true, true);
   }
@@ -149,7 +162,7 @@ void UISystem::CollectNode(GameObject& o, const Rect& parentBox, Vector2 scale, 
   for (const auto& comp : o.components()) {
     auto* g = dynamic_cast<Graphic*>(comp.get());
     if (!g || !g->alive() || !g->enabled()) continue;
-    nodes_.push_back({g, m.Apply(box), m.scale, alpha, blocks && g->raycastTarget});
+    nodes_.push_back({g, m.Apply(box), m.scale, collectingCanvasScale_, alpha, blocks && g->raycastTarget});
   }
   for (Transform* child : o.transform().children())
     CollectNode(child->gameObject(), box, m.scale, m.offset, alpha, blocks, false);
@@ -393,7 +406,7 @@ void UISystem::BuildDrawList(render::DrawList2D& out, int width, int height) {
   for (const Node& n : nodes_) {
     Color c = n.graphic->color * n.graphic->tint();
     c.a *= n.groupAlpha;
-    Graphic::DrawContext ctx{out, n.screenRect, n.pixelScale, c};
+    Graphic::DrawContext ctx{out, n.screenRect, n.pixelScale, c, n.canvasScale};
     n.graphic->Populate(ctx);
   }
 

@@ -64,6 +64,7 @@ class UISystem final : public Subsystem {
     Graphic* graphic;
     Rect screenRect;
     Vector2 pixelScale;
+    float canvasScale;  // the canvas's own scale, without the objects' scales
     float groupAlpha;
     bool blocks;
   };
@@ -77,6 +78,7 @@ class UISystem final : public Subsystem {
     bool seen = false;
   };
   void Collect(int screenWidth, int screenHeight);
+  float collectingCanvasScale_ = 1.0f;
   void CollectNode(GameObject& o, const Rect& parentBox, Vector2 scale, Vector2 offset, float alpha,
                    bool blocks, bool isRoot);
   Component* HandlerAt(Vector2 p, Graphic** hit = nullptr);
