@@ -792,5 +792,78 @@ TEST(VellumPaintLine, FullBuildsOfRandomWalksKeepTheirBytes) {
   }
 }
 
+// The other build paths (3D points with signed zeros, billboard normals, finite and zero steps, correction
+// off, offsets, two shapes, a straight run, a per-position colour ramp) and the bounds: pinned the same way.
+TEST(VellumPaintLine, VariedBuildsKeepTheirBytes) {
+  struct Case {
+    const char* name;
+    bool billboard;
+    float step;
+    bool correction;
+    bool miter;
+    int round;
+    bool bevel;
+    std::uint64_t expected;
+  };
+  const Case cases[] = {
+      {"3d miter, infinite", false, kInf, true, true, 0, false, 11028666141326270464u},
+      {"3d round, finite", false, 0.7f, true, false, 1 << 20, true, 13328331892350489918u},
+      {"3d bevel, zero step", false, 0.0f, true, false, 0, true, 16527981761160312405u},
+      {"3d miter, no correction", false, 0.7f, false, true, 0, true, 12613178263362337477u},
+      {"billboard miter", true, kInf, true, true, 0, false, 16252782241608118063u},
+      {"billboard round", true, 0.0f, true, false, 1 << 20, true, 18025921196023602087u},
+      {"plain, no joins", false, kInf, true, false, 0, false, 17795498922084821319u},
+  };
+  std::uint32_t seed = 777u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  auto bytes = [](std::uint64_t h, const void* data, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+  };
+  for (const Case& c : cases) {
+    auto line = Make();
+    for (int s = 0; s < 2; ++s) {
+      std::vector<glm::vec3> p(200);
+      glm::vec3 at(0.0f);
+      for (size_t k = 0; k < p.size(); ++k) {
+        // A straight run, repeated points and z values of both signed zeros between the turns.
+        if (k % 40 < 5) {
+          at.x += 0.25f;
+        } else if (k % 53 != 0) {
+          at += glm::vec3(next() - 0.5f, next() - 0.5f, 0.0f) * 2.0f;
+        }
+        at.z = k % 7 == 0 ? -0.0f : (k % 11 == 0 ? next() - 0.5f : 0.0f);
+        p[k] = at;
+      }
+      line->Positions(s, p);
+      line->Change_Width(s, 0.3f + 0.2f * static_cast<float>(s));
+      for (int k = 3; k < 200; k += 17)
+        line->Change_Width_Positions(s, k, 0.1f + 0.05f * static_cast<float>(k % 5));
+      line->Change_Color(s, {0.2f, 0.4f, 0.6f, 1});
+      for (int k = 0; k < 120; ++k)
+        line->Change_Color_Positions(s, k, {static_cast<float>(k) / 120.0f, 0, 0.5f, 1});
+      line->Change_Offset(s, glm::vec3(0.5f, -0.25f, 0.0f));
+      line->Change_Offset_Positions(s, 9, glm::vec3(0.0f, 0.0f, -0.0f));
+      line->Change_UV(s, c.step, c.correction);
+      line->Change_Caps(s, s == 0 ? Cap::Left : Cap::None, Cap::Right);
+      line->Change_Joins(s, c.miter, c.round, c.bevel, false, 2.0f, 0.15f, 0.001f);
+    }
+    if (c.billboard) {
+      line->Draw_Game(glm::vec3(3.0f, -2.0f, 10.0f));
+    } else {
+      line->Draw_Game();
+    }
+    std::uint64_t h =
+        Fingerprint(line->Get_Mesh_Caps(), Fingerprint(line->Get_Mesh(), 14695981039346656037ull));
+    const Bounds b[] = {line->Get_Mesh().bounds, line->Get_Mesh_Caps().bounds, line->Get_Bounds()};
+    h = bytes(h, b, sizeof(b));
+    EXPECT_EQ(h, c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace VellumPaint
