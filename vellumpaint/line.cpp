@@ -27,13 +27,6 @@ inline float Width_At(const std::vector<float>& per, float base, size_t k) {
   q[3] = a;
 }
 
-[[gnu::always_inline]] inline void Store_Quad(glm::vec3* dst, const glm::vec3 (&v)[4]) {
-  dst[0] = v[0];
-  dst[1] = v[1];
-  dst[2] = v[2];
-  dst[3] = v[3];
-}
-
 // A cap continues the plain quad end by the width at that end: before the first segment's start (half widths
 // hA, width wA) and after the last segment's end (hB, wB).
 [[gnu::always_inline]] inline void Cap_Quads(glm::vec3* capOut, Cap startCap, Cap endCap, bool first,
@@ -53,6 +46,44 @@ inline float Width_At(const std::vector<float>& per, float base, size_t k) {
     cq[1] = e + hB;
     cq[2] = e - hB;
     cq[3] = b - hB;
+  }
+}
+
+// Half widths of a segment's quad at its start (hA) and end (hB). The plain normal is the left-hand
+// perpendicular in the xy-plane (`inv` = 1 / its length, 0 for a zero-length segment); the billboard normal
+// faces the viewer.
+template <bool billboard>
+[[gnu::always_inline]] inline void Half_Widths(glm::vec3 a, glm::vec3 b, float inv, glm::vec3 viewer,
+                                               float wA, float wB, glm::vec3& hA, glm::vec3& hB) {
+  glm::vec3 n;
+  if (billboard) {
+    n = Safe_Normalize(glm::cross(b - a, viewer - a));
+  } else {
+    n = glm::vec3((a.y - b.y) * inv, (b.x - a.x) * inv, 0.0f);
+  }
+  hA = n * (wA * 0.5f);
+  hB = n * (wB * 0.5f);
+}
+
+// The quads of segments [k0, k1) as no join has moved them yet, and their V insets (the U shifts are
+// written by the joins). `w` holds the width at every point when they differ.
+template <bool billboard, bool perWidths>
+void Raw_Quads(const glm::vec3* vis, const float* invLength, const float* w, float wBase, glm::vec3 viewer,
+               size_t k0, size_t k1, glm::vec3* out, glm::vec2* uvo) {
+  float wA = perWidths ? w[k0] : wBase;
+  for (size_t k = k0; k < k1; ++k) {
+    const glm::vec3 a = vis[k], b = vis[k + 1];
+    const float wB = perWidths ? w[k + 1] : wBase;
+    glm::vec3 hA, hB;
+    Half_Widths<billboard>(a, b, billboard ? 0.0f : invLength[k], viewer, wA, wB, hA, hB);
+    glm::vec3* q = out + 4 * k;
+    q[0] = a + hA;
+    q[1] = b + hB;
+    q[2] = b - hB;
+    q[3] = a - hA;
+    uvo[2 * k] = glm::vec2(0.0f, wB > wA ? (wB - wA) / (2.0f * wB) : 0.0f);
+    uvo[2 * k + 1] = glm::vec2(0.0f, wA > wB ? (wA - wB) / (2.0f * wA) : 0.0f);
+    wA = wB;
   }
 }
 
@@ -369,9 +400,11 @@ struct Line::JoinContext {
   bool miter, bevel;
   float limit, limit2, angle, inaccuracy;
   long long budget;
+  const glm::vec2* arcSteps;  // (cos, sin) of m * angle for m = 1 .. arcStepCount
+  long long arcStepCount;
 };
 
-// UV rules of one shape (strip UVs, Part of the structure build): mode, lengths and running offset.
+// UV rules of one shape (its strip UVs): mode, lengths and running offset.
 struct Line::UVContext {
   glm::vec2* out;
   const glm::vec2* uvo;
@@ -510,8 +543,6 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
   const std::vector<glm::vec3>& vis = visual_[s];
   const size_t pts = vis.size();
   const size_t segs = pts - 1;
-  const std::vector<glm::vec4>& cPer = colors_[s];
-  const glm::vec4 cBase = color_[s];
   glm::vec4* col = main_.colors.data() + 4 * seg;
   UVContext u{};
   if (uv) u = Prepare_UV(s, seg);
@@ -540,57 +571,66 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
                 limit_[s] * limit_[s],
                 angle_[s],
                 inaccuracy_[s],
-                roundBudget_[s]};
+                roundBudget_[s],
+                nullptr,
+                0};
+  if (joins && roundBudget_[s] > 0) {
+    Prepare_Arc_Steps(angle_[s]);
+    c.arcSteps = arcSteps_.data();
+    c.arcStepCount = static_cast<long long>(arcSteps_.size());
+  }
   // The entries the first segment's start reads are written only by a closing join.
   uvo[2 * segs] = glm::vec2(0.0f);
   uvo[2 * segs + 1] = glm::vec2(0.0f);
 
+  if (colors) Refresh_Colors_UV(s, segs, col, u, true, false);
   if (!bb) Plain_Inverse_Lengths(vis, segs);
   const float* invLength = invLength_.data();
-  float wA = perWidths ? Width_At(wPer, wBase, 0) : wBase;
-  glm::vec4 cA = cPer.empty() ? cBase : cPer[0];
+  const float* w = nullptr;
+  if (perWidths) {
+    widthAt_.resize(pts);
+    for (size_t k = 0; k < pts; ++k) widthAt_[k] = Width_At(wPer, wBase, k);
+    w = widthAt_.data();
+  }
+  if (capVertices) {
+    // The caps continue the plain quad ends, so they are made from the normals before any join.
+    auto caps = [&](size_t k) {
+      const float wA = perWidths ? w[k] : wBase, wB = perWidths ? w[k + 1] : wBase;
+      glm::vec3 hA, hB;
+      if (bb) {
+        Half_Widths<true>(vis[k], vis[k + 1], 0.0f, viewer, wA, wB, hA, hB);
+      } else {
+        Half_Widths<false>(vis[k], vis[k + 1], invLength[k], viewer, wA, wB, hA, hB);
+      }
+      Cap_Quads(capOut, startCap, endCap, k == 0, k + 1 == segs, vis[k], vis[k + 1], hA, hB, wA, wB);
+    };
+    caps(0);
+    if (segs > 1) caps(segs - 1);
+  }
+  auto raw = bb ? (perWidths ? &Raw_Quads<true, true> : &Raw_Quads<true, false>)
+                : (perWidths ? &Raw_Quads<false, true> : &Raw_Quads<false, false>);
+
+  // Block by block, so that the quads are still in the cache when their joins and UVs are made: the raw
+  // quads first, then the joins between them (each moves the corners of the two quads around it), then the
+  // UVs of the segments whose both joins are done.
+  constexpr size_t kBlock = 256;
   float before = 0.0f;
-  // Quads stay in registers until the join after them is done; then they are stored.
-  Quad prevQ{}, q{};
-  for (size_t k = 0; k < segs; ++k) {
-    const glm::vec3 a = vis[k], b = vis[k + 1];
-    const float wB = perWidths ? Width_At(wPer, wBase, k + 1) : wBase;
-    glm::vec3 n;
-    if (bb) {
-      n = Safe_Normalize(glm::cross(b - a, viewer - a));
-    } else {
-      // Left-hand perpendicular in the xy-plane.
-      const float inv = invLength[k];
-      n = glm::vec3((a.y - b.y) * inv, (b.x - a.x) * inv, 0.0f);
+  size_t uvNext = 0;
+  for (size_t k0 = 0; k0 < segs; k0 += kBlock) {
+    const size_t k1 = std::min(segs, k0 + kBlock);
+    raw(vis.data(), invLength, w, wBase, viewer, k0, k1, out, uvo);
+    if (joins) {
+      for (size_t k = std::max<size_t>(k0, 1); k < k1; ++k)
+        Join(c, *reinterpret_cast<Quad*>(out + 4 * (k - 1)), *reinterpret_cast<Quad*>(out + 4 * k),
+             seg + k - 1, seg + k, k - 1, false, vis[k - 1], vis[k], vis[k + 1], perWidths ? w[k] : wBase);
     }
-    const glm::vec3 hA = n * (wA * 0.5f), hB = n * (wB * 0.5f);
-    q.v[0] = a + hA;
-    q.v[1] = b + hB;
-    q.v[2] = b - hB;
-    q.v[3] = a - hA;
-    // V inset of the narrower end; the U shifts are written by the joins.
-    uvo[2 * k] = glm::vec2(0.0f, wB > wA ? (wB - wA) / (2.0f * wB) : 0.0f);
-    uvo[2 * k + 1] = glm::vec2(0.0f, wA > wB ? (wA - wB) / (2.0f * wA) : 0.0f);
-    if (capVertices) Cap_Quads(capOut, startCap, endCap, k == 0, k + 1 == segs, a, b, hA, hB, wA, wB);
-    if (colors) {
-      const glm::vec4 cB = k + 1 < cPer.size() ? cPer[k + 1] : cBase;
-      Quad_Colors(col + 4 * k, cA, cB);
-      cA = cB;
-    }
-    if (k > 0) {
-      if (joins)
-        Join(c, prevQ, q, seg + k - 1, seg + k, k - 1, false, vis[k - 1], vis[k], vis[k + 1],
-             perWidths ? Width_At(wPer, wBase, k) : wBase);
-      Store_Quad(out + 4 * (k - 1), prevQ.v);
-      if (uv) {
-        Write_UV(u, k - 1, before);
-        if (u.length) before += u.length[k - 1];
+    if (uv) {
+      for (; uvNext + 1 < k1; ++uvNext) {
+        Write_UV(u, uvNext, before);
+        if (u.length) before += u.length[uvNext];
       }
     }
-    prevQ = q;
-    wA = wB;
   }
-  Store_Quad(out + 4 * (segs - 1), prevQ.v);
   Close_Shape(c, s, seg, method, joins, u, uv, before);
 }
 
@@ -715,10 +755,24 @@ template <bool right>
         // Sized once per join and written in place; the join UVs and colours are sized after the sweep.
         round_.vertices.resize(base + static_cast<size_t>(n));
         glm::vec3* arc = round_.vertices.data() + base;
-        for (long long m = 1; m <= n; ++m) {
-          const float step = static_cast<float>(m) * angle;
-          const float theta = right ? a1 - step : a1 + step;
-          arc[m - 1] = glm::vec3(p.x + r * std::cos(theta), p.y + r * std::sin(theta), p.z);
+        // The arc turns the direction from P to a's outer end by m steps: its cosine and sine come from
+        // that direction itself and the shape's table of step rotations, which is as exact as evaluating
+        // cos and sin of the summed angle, and much cheaper.
+        const float dx = oa.x - p.x, dy = oa.y - p.y, len2 = dx * dx + dy * dy;
+        const float invLen = len2 > 0.0f ? 1.0f / std::sqrt(len2) : 0.0f;
+        const float ca = len2 > 0.0f ? dx * invLen : 1.0f, sa = dy * invLen;
+        if (n <= c.arcStepCount) {
+          const glm::vec2* rot = c.arcSteps;
+          for (long long m = 0; m < n; ++m) {
+            const float cm = rot[m].x, sm = right ? -rot[m].y : rot[m].y;
+            arc[m] = glm::vec3(p.x + r * (ca * cm - sa * sm), p.y + r * (sa * cm + ca * sm), p.z);
+          }
+        } else {
+          for (long long m = 1; m <= n; ++m) {
+            const float step = static_cast<float>(m) * angle;
+            const float theta = right ? a1 - step : a1 + step;
+            arc[m - 1] = glm::vec3(p.x + r * std::cos(theta), p.y + r * std::sin(theta), p.z);
+          }
         }
         const float lastAngle =
             right ? a1 - static_cast<float>(n) * angle : a1 + static_cast<float>(n) * angle;
@@ -766,6 +820,20 @@ template <bool right>
     return -2;
   }
   return 0;
+}
+
+// The step rotations of a round join: a turn of less than a full circle needs at most 2 pi / angle steps.
+// Very fine angles (more than kMaxArcSteps steps) are left to the per-vertex cos and sin.
+void Line::Prepare_Arc_Steps(float angle) {
+  constexpr double kMaxArcSteps = 4096.0;
+  if (angle == arcAngle_ && !arcSteps_.empty()) return;
+  const double steps = std::floor(6.283185307179586 / static_cast<double>(angle)) + 1.0;
+  arcSteps_.resize(steps <= kMaxArcSteps ? static_cast<size_t>(steps) : 0);
+  for (size_t m = 0; m < arcSteps_.size(); ++m) {
+    const double t = static_cast<double>(m + 1) * static_cast<double>(angle);
+    arcSteps_[m] = glm::vec2(static_cast<float>(std::cos(t)), static_cast<float>(std::sin(t)));
+  }
+  arcAngle_ = angle;
 }
 
 void Line::Build_Cap_UV(size_t s, size_t seg, size_t cap) {

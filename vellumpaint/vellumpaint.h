@@ -193,7 +193,6 @@ class Drawing : protected detail::DrawingState {
   void Upload();
   void Finish_Mesh(Mesh& mesh, std::uint32_t changed, std::vector<glm::vec3>& normals,
                    std::vector<glm::vec4>& tangents);
-
 };
 
 // What Line and Lines share: caps (a second set of quads with its own mesh) at the ends of their segments.
@@ -302,8 +301,8 @@ class Line : public Stroke {
   // Build_Shape's steps: colours and UVs alone, the plain normals' inverse lengths, the closing join.
   void Refresh_Colors_UV(size_t s, size_t segs, glm::vec4* col, const UVContext& u, bool colors, bool uv);
   void Plain_Inverse_Lengths(const std::vector<glm::vec3>& vis, size_t segs);
-  void Close_Shape(JoinContext& c, size_t s, size_t seg, std::string_view method, bool joins, const UVContext& u,
-                   bool uv, float before);
+  void Close_Shape(JoinContext& c, size_t s, size_t seg, std::string_view method, bool joins,
+                   const UVContext& u, bool uv, float before);
   UVContext Prepare_UV(size_t s, size_t seg);
   static void Write_UV(const UVContext& u, size_t k, float before);
   void Join(JoinContext& c, Quad& qa, Quad& qb, size_t a, size_t b, size_t j, bool closing, glm::vec3 prev,
@@ -314,6 +313,7 @@ class Line : public Stroke {
   template <bool right>
   int Join_Round_Bevel(JoinContext& c, std::uint32_t aOutIndex, std::uint32_t C, std::uint32_t bOutIndex,
                        glm::vec3 aOut, glm::vec3 bOut, glm::vec3 p, float widthAtP);
+  void Prepare_Arc_Steps(float angle);
   void Build_Cap_UV(size_t s, size_t seg, size_t cap);
   void Build_Cap_Colors(size_t s, size_t seg, size_t cap);
   void Build_Round_UV_Colors(size_t s, size_t seg, bool uv, bool colors);
@@ -327,9 +327,12 @@ class Line : public Stroke {
   PerShape<Orientation> joinsOrientation_;
   PerShape<int> joinsType_;
   PerShape<glm::vec2> uvOffset_;
-  std::vector<size_t> roundBase_;  // first round vertex of each shape
-  std::vector<float> lengths_;     // segment lengths of the shape whose UVs are being built
-  std::vector<float> invLength_;   // inverse lengths of the plain normals of the shape being built
+  std::vector<size_t> roundBase_;    // first round vertex of each shape
+  std::vector<float> lengths_;       // segment lengths of the shape whose UVs are being built
+  std::vector<float> invLength_;     // inverse lengths of the plain normals of the shape being built
+  std::vector<glm::vec2> arcSteps_;  // see Prepare_Arc_Steps
+  float arcAngle_ = 0.0f;
+  std::vector<float> widthAt_;  // the width at every point of that shape, when its widths differ
   std::vector<glm::vec3> scratchVertices_;
   std::vector<std::uint32_t> scratchTriangles_;
   std::vector<glm::vec2> scratchUV_;

@@ -196,6 +196,35 @@ TEST(VellumPaintLine, RoundJoinBuildsArcWithClosingTriangle) {
   EXPECT_TRUE(log.warnings.empty());
 }
 
+// Arc vertices sit at P + r (cos, sin) of the outer end's angle stepped by `angle`, for both turn directions,
+// for coarse and fine steps, and for steps too fine to be tabulated.
+TEST(VellumPaintLine, RoundArcsStepAroundTheJoinPoint) {
+  for (const float turn : {1.2f, -1.2f, 2.9f, -2.9f}) {
+    for (const float angle : {0.7f, 0.1f, 0.002f, 0.0009f}) {
+      auto line = Make();
+      const std::vector<glm::vec3> p = {
+          {-1, 0.25f, 0}, {1, 0.25f, 0}, {1 + std::cos(turn), 0.25f + std::sin(turn), 0}};
+      line->Positions(0, p);
+      line->Change_Width(0, 0.5f);
+      line->Change_Joins(0, false, 1 << 20, false, false, 10, angle, 0.001f);
+      line->Draw_Game();
+      const int c = line->Get_Joins_Type()[0][0];
+      ASSERT_GT(c, 0) << turn << " " << angle;
+      const auto& arc = line->Get_Round().vertices;
+      ASSERT_EQ(arc.size(), static_cast<size_t>(c));
+      // The arc starts at quad a's outer end: the right edge for a left turn, the left edge for a right turn.
+      const glm::vec3 outer = line->Get_Main().vertices[turn > 0 ? 2 : 1];
+      const double a1 = std::atan2(outer.y - 0.25, outer.x - 1.0);
+      for (int m = 1; m <= c; ++m) {
+        const double theta = a1 + (turn > 0 ? 1.0 : -1.0) * m * static_cast<double>(angle);
+        const glm::vec3 v = arc[static_cast<size_t>(m - 1)];
+        ASSERT_NEAR(v.x, 1.0 + 0.25 * std::cos(theta), 2e-6) << turn << " " << angle << " " << m;
+        ASSERT_NEAR(v.y, 0.25 + 0.25 * std::sin(theta), 2e-6) << turn << " " << angle << " " << m;
+      }
+    }
+  }
+}
+
 TEST(VellumPaintLine, RoundBudgetRunsOutFallsBackToBevelAndWarns) {
   LogCapture log;
   auto line = Make();
@@ -758,9 +787,9 @@ TEST(VellumPaintLine, FullBuildsOfRandomWalksKeepTheirBytes) {
   };
   const Case cases[] = {
       {"miter", true, 0, false, false, 10199754509018794516u},
-      {"round", false, 1 << 20, true, false, 1747664166484165283u},
+      {"round", false, 1 << 20, true, false, 11479825388480636444u},
       {"bevel", false, 0, true, false, 10070657531281533178u},
-      {"closed round", false, 1 << 20, true, true, 9302053040322826933u},
+      {"closed round", false, 1 << 20, true, true, 3976408198508379202u},
       {"scarce round", true, 40, true, true, 7850753999997938889u},
   };
   std::uint32_t seed = 12345u;
@@ -807,11 +836,11 @@ TEST(VellumPaintLine, VariedBuildsKeepTheirBytes) {
   };
   const Case cases[] = {
       {"3d miter, infinite", false, kInf, true, true, 0, false, 11028666141326270464u},
-      {"3d round, finite", false, 0.7f, true, false, 1 << 20, true, 13328331892350489918u},
+      {"3d round, finite", false, 0.7f, true, false, 1 << 20, true, 10925892703132127056u},
       {"3d bevel, zero step", false, 0.0f, true, false, 0, true, 16527981761160312405u},
       {"3d miter, no correction", false, 0.7f, false, true, 0, true, 12613178263362337477u},
       {"billboard miter", true, kInf, true, true, 0, false, 16252782241608118063u},
-      {"billboard round", true, 0.0f, true, false, 1 << 20, true, 18025921196023602087u},
+      {"billboard round", true, 0.0f, true, false, 1 << 20, true, 15132625002729502162u},
       {"plain, no joins", false, kInf, true, false, 0, false, 17795498922084821319u},
   };
   std::uint32_t seed = 777u;
