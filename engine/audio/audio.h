@@ -131,8 +131,9 @@ class AudioSource : public Component {
   int timeSamples() const;
   void SetTime(float seconds);
 
-  // Plays `clip` at `position` (3D) on a temporary object that destroys itself once the clip has ended.
-  // Returns its source (null without a clip).
+  // Plays `clip` at `position` (3D) on a temporary object, parked once the clip has ended and used again by a
+  // later call (with its settings back to the defaults), so that sounds in play make no objects. Returns its
+  // source (null without a clip).
   static AudioSource* PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position,
                                       float volume = 1.0f);
   // The audio sources of the loaded scenes (the active scene's in creation order, then those that survive

@@ -98,6 +98,9 @@ struct AudioSystem::Impl {
   int alErrorsLogged = 0;
 
   std::vector<AudioSource*> sources;  // enabled sources, in the order they were enabled
+  // Finished one-shot sounds at a point, parked (inactive) for the next one: a hit's sound makes no object.
+  std::vector<Ref<AudioSource>> parked;
+  std::vector<AudioSource*> finished;
   std::vector<AudioListener*> listeners;
   Ref<GameObject> camera;
   Vector3 listenerPosition{0.0f};
@@ -671,8 +674,14 @@ void AudioSystem::AfterLateUpdate() {
     };
     settle(s->main_);
     for (AudioVoice& v : s->shots_) settle(v);
-    if (s->temporary_ && !s->isPlaying() && !s->isPaused()) Engine::Current().Destroy(&s->gameObject());
+    if (s->temporary_ && !s->isPlaying() && !s->isPaused()) m.finished.push_back(s);
   }
+  // Parked after the walk: deactivating a source takes it out of `sources`.
+  for (AudioSource* s : m.finished) {
+    s->gameObject().SetActive(false);
+    m.parked.emplace_back(s);
+  }
+  m.finished.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -844,9 +853,29 @@ void AudioSource::SetTime(float seconds) {
 AudioSource* AudioSource::PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position,
                                           float volume) {
   if (!clip) return nullptr;
-  GameObject& object = GameObject::Create("Audio At Point");
-  object.transform().SetPosition(position);
-  AudioSource& source = object.AddComponent<AudioSource>();
+  AudioSystem::Impl& m = Sys();
+  AudioSource* reused = nullptr;
+  while (!reused && !m.parked.empty()) {
+    reused = m.parked.back().get();  // null when its scene went away
+    m.parked.pop_back();
+  }
+  if (reused) {
+    // Whatever the last caller changed on it goes back to the defaults first.
+    reused->pitch = 1.0f;
+    reused->loop = false;
+    reused->mute = false;
+    reused->minDistance = 1.0f;
+    reused->maxDistance = 500.0f;
+    reused->ignoreListenerPause = false;
+    reused->channel = AudioChannel::Effects;
+    reused->playOnAwake = false;
+    if (!reused->enabled()) reused->SetEnabled(true);
+    reused->transform().SetPosition(position);
+    reused->gameObject().SetActive(true);
+  }
+  GameObject& object = reused ? reused->gameObject() : GameObject::Create("Audio At Point");
+  if (!reused) object.transform().SetPosition(position);
+  AudioSource& source = reused ? *reused : object.AddComponent<AudioSource>();
   source.playOnAwake = false;
   source.clip = std::move(clip);
   source.volume = volume;

@@ -1,5 +1,7 @@
 #include "engine/core/object.h"
 
+#include <algorithm>
+
 #include "engine/core/engine.h"
 #include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
@@ -48,6 +50,7 @@ constexpr bool kPoolBlocks = true;
 namespace {
 constexpr std::size_t kBlockClassBytes = 64;
 constexpr std::size_t kBlockClasses = 32;
+constexpr std::size_t kSlabBytes = 16384;
 struct FreeBlock {
   FreeBlock* next;
 };
@@ -64,7 +67,17 @@ void* PoolAllocate(std::size_t size) {
     t_freeBlocks[c] = b->next;
     return b;
   }
-  return ::operator new((c + 1) * kBlockClassBytes);
+  // An empty class takes a slab of blocks at once, so that a new high-water mark in play (the routines and
+  // components of the busiest fight so far) seldom reaches the heap. Blocks are never given back, as before.
+  const std::size_t bytes = (c + 1) * kBlockClassBytes;
+  const std::size_t count = std::max<std::size_t>(4, kSlabBytes / bytes);
+  char* slab = static_cast<char*>(::operator new(bytes * count));
+  for (std::size_t i = count - 1; i > 0; --i) {
+    auto* b = reinterpret_cast<FreeBlock*>(slab + i * bytes);
+    b->next = t_freeBlocks[c];
+    t_freeBlocks[c] = b;
+  }
+  return slab;
 }
 
 void PoolFree(void* block, std::size_t size) noexcept {

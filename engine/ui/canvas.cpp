@@ -104,13 +104,26 @@ Rect RectTransform::screenRect() const {
 // The box of the nearest UI parent in its own parent's space and the mapping of that space to the screen,
 // walking up to the root canvas (whose box is the whole canvas, mapped by its scale factor).
 Rect ParentBox(const RectTransform& rt, Mapping* mappingOut) {
-  std::vector<const RectTransform*> chain;
+  // Asked every frame for boxes on the screen: the chain of parents lives on the stack unless it is very deep.
+  constexpr size_t kInline = 32;
+  const RectTransform* inlineChain[kInline];
+  std::vector<const RectTransform*> deepChain;
+  size_t depth = 0;
   const Canvas* root = RootCanvasOf(rt.gameObject());
   for (const Transform* t = rt.transform().parent(); t; t = t->parent()) {
     const GameObject& g = t->gameObject();
     if (root && g.GetComponent<Canvas>() == root) break;
-    if (const RectTransform* p = g.GetComponent<RectTransform>()) chain.push_back(p);
+    const RectTransform* p = g.GetComponent<RectTransform>();
+    if (!p) continue;
+    if (depth == kInline) deepChain.assign(inlineChain, inlineChain + kInline);
+    if (depth >= kInline) {
+      deepChain.push_back(p);
+    } else {
+      inlineChain[depth] = p;
+    }
+    ++depth;
   }
+  const RectTransform* const* chain = depth > kInline ? deepChain.data() : inlineChain;
   Mapping m;
   Rect box;
   if (root && &root->gameObject() != &rt.gameObject()) {
@@ -121,7 +134,7 @@ Rect ParentBox(const RectTransform& rt, Mapping* mappingOut) {
     Vector2 screen = ScreenSize();
     box = Rect(0.0f, 0.0f, screen.x, screen.y);
   }
-  for (size_t i = chain.size(); i-- > 0;) {
+  for (size_t i = depth; i-- > 0;) {
     const RectTransform& p = *chain[i];
     Rect pbox = BoxInParent(p, box);
     m = m.ScaledAbout(PivotPoint(p, pbox), LocalScale2D(p.gameObject()));

@@ -259,7 +259,7 @@ void PreloadLevelPools() {
   // An explosion lasts 3.2 s; a wave of kills and the player's own.
   TopUp(WeaponTemplateNames::kExplosion, enemies + 3);
   // The enemies alive, and one more waiting while the last one dies.
-  // if (DataManager* data = DataManager::instance.get()) TopUp(data->enemyTemplate, enemies + 1);
+  if (DataManager* data = DataManager::instance.get()) TopUp(data->enemyTemplate, enemies + 1);
 }
 
 void BuildLevelScene(const LevelLayout& layout) {

@@ -71,14 +71,14 @@ TEST_P(Headless, PlaybackAdvancesWithFrameTimeAndEndsWithTheClip) {
   EXPECT_NEAR(looping.time(), std::fmod(37.0f / 60.0f, 0.5f), 0.003f);
 }
 
-TEST_P(Headless, AClipAtAPointIsGoneAfterItsLength) {
+TEST_P(Headless, AClipAtAPointIsParkedAfterItsLength) {
   AudioSource* s = AudioSource::PlayClipAtPoint(clip_, engine::Vector3(3, 0, 0));
   ASSERT_NE(s, nullptr);
   engine::Ref<GameObject> object = &s->gameObject();
   engine_->RunFrames(29);
   EXPECT_TRUE(object);
   engine_->RunFrames(3);
-  EXPECT_FALSE(object);
+  EXPECT_FALSE(object && object->activeSelf());
 }
 
 TEST_P(Headless, PitchChangesTheSpeed) {

@@ -160,19 +160,34 @@ TEST_F(Loopback, ASourceEndsWithItsClipUnlessItLoops) {
   EXPECT_EQ(audio_->mixerVoicesInUse(), 0);
 }
 
-TEST_F(Loopback, AClipAtAPointFreesItsSourceWhenDone) {
+TEST_F(Loopback, AClipAtAPointFreesItsSourceWhenDoneAndTheNextOneUsesItAgainAsNew) {
   AudioSource* s = AudioSource::PlayClipAtPoint(clip_, Vector3(0, 0, 2), 0.8f);
   ASSERT_NE(s, nullptr);
+  s->pitch = 2.0f;
+  s->loop = false;
+  s->channel = engine::AudioChannel::Music;
   engine::Ref<GameObject> object = &s->gameObject();
   engine_->Frame();
-  EXPECT_TRUE(object);
+  EXPECT_TRUE(object && object->activeSelf());
   EXPECT_EQ(audio_->mixerVoicesInUse(), 1);
   EXPECT_GT(test::Peak(audio_->Render(2048)), 0.1f);
   audio_->Render(44100 / 2);
   engine_->Frame();
-  EXPECT_FALSE(object);
+  ASSERT_TRUE(object);
+  EXPECT_FALSE(object->activeSelf());
   EXPECT_EQ(audio_->mixerVoicesInUse(), 0);
   EXPECT_EQ(AudioSource::PlayClipAtPoint(nullptr, Vector3(0.0f)), nullptr);
+
+  AudioSource* again = AudioSource::PlayClipAtPoint(clip_, Vector3(1, 0, 0), 0.5f);
+  ASSERT_EQ(again, s);
+  EXPECT_TRUE(object->activeSelf());
+  EXPECT_TRUE(again->isPlaying());
+  EXPECT_EQ(again->pitch, 1.0f);
+  EXPECT_EQ(again->channel, engine::AudioChannel::Effects);
+  EXPECT_EQ(again->volume, 0.5f);
+  EXPECT_EQ(again->transform().position(), Vector3(1, 0, 0));
+  engine_->Frame();
+  EXPECT_EQ(audio_->mixerVoicesInUse(), 1);
 }
 
 TEST_F(Loopback, ListenerPauseHoldsEverySoundExceptThoseThatIgnoreIt) {
