@@ -276,6 +276,7 @@ int RunRenderDemo(const RenderDemoOptions& options) {
   wo.hidden = options.hidden;
   wo.pollEvents = true;
   wo.vsync = !options.fixedDt;
+  wo.drawToWindow = true;
   if (!engine::render::OpenWindow(wo)) return 1;
   engine.RegisterScene("RenderDemo", [busy = options.busy] { BuildRenderDemoScene(busy); });
   engine.LoadScene("RenderDemo");

@@ -278,6 +278,8 @@ bool WindowFromOptions(const Options& o, engine::render::WindowOptions& window) 
     window.honourFullScreenRequests = false;
   }
   window.fullScreen = o.fullscreen;
+  // The game reads frames only at the end of a frame (--screenshot, the share button).
+  window.drawToWindow = true;
   // A phone's density: the game reads it like a phone's screen.
   if (displayWidth > 0) engine::Screen::SetSimulatedDisplay(displayWidth, displayHeight, 420.0f, !o.headless);
   return true;

@@ -29,6 +29,7 @@ void BusyFrame(benchmark::State& state, bool withWindow) {
     o.height = 720;
     o.hidden = true;
     o.vsync = false;
+    o.drawToWindow = true;  // as the game draws
     if (!engine::render::OpenWindow(o)) {
       state.SkipWithError("no GL context (set SDL_VIDEODRIVER=offscreen)");
       return;

@@ -242,6 +242,14 @@ struct Device::Impl {
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   int fboWidth = 0, fboHeight = 0;
   bool frameDrawn = false;
+  // Drawing straight into the window saves copying every frame into it when the render size is the window's.
+  bool drawToWindow = false;
+  GLuint target = 0;           // the frame buffer this frame is drawn into: fbo, or 0 for the window
+  bool lastInWindow = false;   // the last frame went straight into the window's back buffer
+  bool presentPending = false;  // drawn and not yet shown: the back buffer still holds it
+  int lastWidth = 0, lastHeight = 0;
+  bool warnedLateRead = false;
+  bool offscreenSurface = false;  // SDL's off-screen driver: the "window" is a pbuffer
 
   StreamBuffer instances;
   StreamBuffer particleVerts;
@@ -331,7 +339,8 @@ std::unique_ptr<Device> Device::Create(const WindowOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   }
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene is drawn into our own frame buffer
+  // Without drawing into the window the scene goes into our own frame buffer, which has the depth.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, options.drawToWindow ? 24 : 0);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -362,6 +371,13 @@ std::unique_ptr<Device> Device::Create(const WindowOptions& options) {
   im.context = ctx;
   im.gles = options.gles;
   im.fullScreen = options.fullScreen;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  im.offscreenSurface = driver && std::strcmp(driver, "offscreen") == 0;
+  if (options.drawToWindow) {
+    int depthBits = 0;
+    im.drawToWindow = SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits) == 0 && depthBits >= 16;
+    if (!im.drawToWindow) Log::Info("render: the window has no depth buffer; frames are drawn off-screen");
+  }
   im.generation = ++gGenerationCounter;
   ResetReleases(im.generation);
   float ddpi = 0;
@@ -1068,7 +1084,7 @@ void Device::Impl::DrawList(const DrawList2D& list, int w, int h) {
   // An overlay's own back end may have changed any state: forget what we know.
   boundProgram = 0;
   blendState = depthWrite = cullState = -1;
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, w, h);
   glDisable(GL_DEPTH_TEST);
   SetCull(false);
@@ -1128,8 +1144,11 @@ void Device::RenderFrame(RenderSystem& system) {
   im.stats = &stats;
 
   const int rw = Screen::width(), rh = Screen::height();
-  im.EnsureFbo(rw, rh);
-  glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
+  const int ww = drawableWidth(), wh = drawableHeight();
+  const bool inWindow = im.drawToWindow && rw == ww && rh == wh;
+  if (!inWindow) im.EnsureFbo(rw, rh);
+  im.target = inWindow ? 0 : im.fbo;
+  glBindFramebuffer(GL_FRAMEBUFFER, im.target);
   glViewport(0, 0, rw, rh);
   im.SetDepthWrite(true);
   glClearColor(0, 0, 0, 1);
@@ -1143,9 +1162,13 @@ void Device::RenderFrame(RenderSystem& system) {
   im.blendState = im.depthWrite = im.cullState = -1;
   glUseProgram(0);
   im.frameDrawn = true;
+  im.lastInWindow = inWindow;
+  im.presentPending = true;
+  im.lastWidth = rw;
+  im.lastHeight = rh;
+  if (inWindow) return;
 
   // Scale the picture into the window, keeping its aspect.
-  const int ww = drawableWidth(), wh = drawableHeight();
   float scale = std::min(static_cast<float>(ww) / rw, static_cast<float>(wh) / rh);
   int dw = static_cast<int>(std::lround(rw * scale)), dh = static_cast<int>(std::lround(rh * scale));
   int dx = (ww - dw) / 2, dy = (wh - dh) / 2;
@@ -1159,18 +1182,39 @@ void Device::RenderFrame(RenderSystem& system) {
   glBlitFramebuffer(0, 0, rw, rh, dx, dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT,
                     (dw == rw && dh == rh) ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
+}
+
+void Device::Present() {
+  Impl& im = *impl_;
+  if (!im.presentPending) return;
+  im.presentPending = false;
+  SDL_GL_MakeCurrent(im.window, im.context);
+  // An off-screen surface (a pbuffer) ignores the swap: wait for the frame as a window's swap does, so that
+  // frames drawn straight into it neither pile up nor get dropped unseen.
+  if (im.lastInWindow && im.offscreenSurface) glFinish();
   SDL_GL_SwapWindow(im.window);
 }
 
 bool Device::ReadFrame(Texture& out) {
   Impl& im = *impl_;
-  if (!im.frameDrawn || !im.fbo) return false;
+  if (!im.frameDrawn) return false;
+  if (im.lastInWindow && !im.presentPending) {
+    // Once shown, the window's back buffer holds nothing defined.
+    if (!im.warnedLateRead) {
+      Log::Warning("render: a frame drawn into the window can be read only until the end of its frame");
+      im.warnedLateRead = true;
+    }
+    return false;
+  }
+  if (!im.lastInWindow && !im.fbo) return false;
   SDL_GL_MakeCurrent(im.window, im.context);
-  if (out.width() != im.fboWidth || out.height() != im.fboHeight) out.Resize(im.fboWidth, im.fboHeight);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
+  const int w = im.lastInWindow ? im.lastWidth : im.fboWidth, h = im.lastInWindow ? im.lastHeight : im.fboHeight;
+  if (out.width() != w || out.height() != h) out.Resize(w, h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, im.lastInWindow ? 0 : im.fbo);
+  if (im.lastInWindow) glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, im.fboWidth, im.fboHeight, GL_RGBA, GL_UNSIGNED_BYTE, out.mutablePixels32().data());
-  glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.mutablePixels32().data());
+  glBindFramebuffer(GL_FRAMEBUFFER, im.lastInWindow ? 0 : im.fbo);
   for (Color32& p : out.mutablePixels32()) p.a = 255;  // a screenshot is opaque
   out.Apply();
   return true;

@@ -17,9 +17,12 @@ class Device {
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
-  // Draws every camera, then the overlays, into the frame buffer, and shows it in the window.
+  // Draws every camera, then the overlays, into the frame buffer (or straight into the window's back buffer).
   void RenderFrame(RenderSystem& system);
-  // Copies the last drawn frame into `out` (resized to the render size). False before the first frame.
+  // Shows the frame drawn last in the window (at the end of the frame, after its captures).
+  void Present();
+  // Copies the last drawn frame into `out` (resized to the render size). False before the first frame, and
+  // for a frame drawn into the window once it has been shown.
   bool ReadFrame(Texture& out);
 
   void PollEvents();

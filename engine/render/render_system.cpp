@@ -100,12 +100,15 @@ void RenderSystem::Render() {
 }
 
 void RenderSystem::EndOfFrame() {
-  if (captures_.empty()) return;
-  std::shared_ptr<Texture> frame = ReadFrame();
-  for (const auto& path : captures_) {
-    if (frame->SavePng(path)) Log::Info("Screen captured to {}", path.string());
+  if (!captures_.empty()) {
+    std::shared_ptr<Texture> frame = ReadFrame();
+    for (const auto& path : captures_) {
+      if (frame->SavePng(path)) Log::Info("Screen captured to {}", path.string());
+    }
+    captures_.clear();
   }
-  captures_.clear();
+  // Shown only now: captures and end-of-frame routines read the frame before the window takes it.
+  if (device_) device_->Present();
 }
 
 OverlayId RenderSystem::AddOverlay(int order, std::function<void(OverlayContext&)> draw) {

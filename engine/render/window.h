@@ -21,6 +21,10 @@ struct WindowOptions {
   // Poll SDL events in BeginFrame (quit, resize, Alt+Enter / F11 toggles). Leave off when engine/input polls;
   // window events are seen either way.
   bool pollEvents = false;
+  // Draw straight into the window while the render size is the window's (no copy per frame). A frame can
+  // then be read back (screen captures) only until the end of the frame it was drawn in: captures requested
+  // before it, and routines waiting for the end of the frame, see it; a read after the frame finds nothing.
+  bool drawToWindow = false;
 };
 
 // Opens the SDL window and GL context for the current engine; rendering happens in the Render phase from then

@@ -520,5 +520,68 @@ TEST(GlWindow, AReleasedImageIsReadFromItsFileForANewContext) {
     EXPECT_FALSE(tex->pixelsResident());
   }
 }
+
+// Reads the frame from a routine at the end of the frame, as the share button does.
+class EndOfFrameReader : public Component {
+ public:
+  std::shared_ptr<Texture> frame;
+  void Start() override { StartRoutine(Read()); }
+  Routine Read() {
+    co_await WaitForEndOfFrame();
+    frame = ScreenCapture::CaptureScreenshotAsTexture();
+  }
+};
+
+TEST(GlWindow, AFrameDrawnIntoTheWindowIsReadUntilItsFrameEnds) {
+  Engine engine;
+  render::WindowOptions o;
+  o.width = 64;
+  o.height = 48;
+  o.hidden = true;
+  o.vsync = false;
+  o.drawToWindow = true;
+  ASSERT_TRUE(render::OpenWindow(o));
+  GameObject& camGo = GameObject::Create("Camera");
+  camGo.transform().SetPosition({0, 0, -5});
+  camGo.AddComponent<Camera>().backgroundColor = Color(0, 0, 1, 1);
+  GameObject& cube = GameObject::Create("Cube");
+  cube.AddComponent<MeshFilter>().SetSharedMesh(Mesh::CreatePrimitive(PrimitiveType::Cube));
+  cube.AddComponent<MeshRenderer>().SetSharedMaterial(Material::Create("Unlit/Color"));
+
+  // A capture asked for before the frame and a read at its end both see it.
+  auto dir = std::filesystem::temp_directory_path() / "tidewing_render_gl_window";
+  std::filesystem::remove_all(dir);
+  ScreenCapture::SetFolder(dir);
+  ScreenCapture::CaptureScreenshot("frame.png");
+  auto& reader = GameObject::Create("Reader").AddComponent<EndOfFrameReader>();
+  engine.Frame();
+  engine.Frame();  // the reader starts in the first frame and reads at the end of the second
+  ScreenCapture::SetFolder({});
+  auto png = Texture::LoadFile(dir / "frame.png");
+  ASSERT_NE(png, nullptr);
+  ASSERT_NE(reader.frame, nullptr);
+  for (const auto& frame : {png, reader.frame}) {
+    ASSERT_EQ(frame->width(), 64);
+    EXPECT_EQ(frame->GetPixel32(32, 24), (Color32{255, 255, 255, 255}));
+    EXPECT_EQ(frame->GetPixel32(1, 1), (Color32{0, 0, 255, 255}));
+  }
+
+  // Once shown, the window holds nothing to read: black, with one warning however often it is asked.
+  {
+    LogCapture log;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(ScreenCapture::CaptureScreenshotAsTexture()->GetPixel32(32, 24), (Color32{0, 0, 0, 255}));
+    }
+    EXPECT_EQ(log.CountContaining("can be read only until the end of its frame"), 1);
+  }
+
+  // A render size other than the window's draws off-screen and scales: readable at any time.
+  Screen::SetResolution(32, 24, false);
+  engine.Frame();
+  auto scaled = ScreenCapture::CaptureScreenshotAsTexture();
+  Screen::ResetResolution();
+  ASSERT_EQ(scaled->width(), 32);
+  EXPECT_EQ(scaled->GetPixel32(16, 12), (Color32{255, 255, 255, 255}));
+}
 }  // namespace
 }  // namespace engine
