@@ -216,34 +216,91 @@ void Sqrt_In_Place(float* v, size_t n) {
   for (; i < n; ++i) v[i] = std::sqrt(v[i]);
 }
 
-Bounds Bounds_Of(std::span<const glm::vec3> vertices) {
-  Bounds b;
-  if (vertices.empty()) return b;
+namespace {
+
+// Bounds as a running min and max in vertex order would leave them: vertex 0 starts the run, vertices
+// 0 .. n - 2 replace the extreme when they tie with it, the last vertex only when it lies strictly beyond.
+Bounds Bounds_In_Order(std::span<const glm::vec3> vertices) {
   glm::vec3 lo = vertices[0], hi = vertices[0];
+  for (size_t i = 0; i + 1 < vertices.size(); ++i) {
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = lo[a] < vertices[i][a] ? lo[a] : vertices[i][a];
+      hi[a] = hi[a] > vertices[i][a] ? hi[a] : vertices[i][a];
+    }
+  }
+  lo = glm::min(lo, vertices.back());
+  hi = glm::max(hi, vertices.back());
+  Bounds b;
+  b.center = (lo + hi) * 0.5f;
+  b.extents = (hi - lo) * 0.5f;
+  return b;
+}
+
+// Only zeros of both signs can tie with different bits, so when an extreme is zero, that run ends with the
+// last zero of vertices 0 .. n - 2, or with the last vertex when none of them is zero.
+float Zero_Extreme(std::span<const glm::vec3> vertices, int axis) {
+  for (size_t i = vertices.size() - 1; i-- > 0;)
+    if (vertices[i][axis] == 0.0f) return vertices[i][axis];
+  return vertices.back()[axis];
+}
+
+}  // namespace
+
+// The extremes' values do not depend on the order they are found in, so they are found four vertices at a
+// time; only zero extremes (and NaN, which has no order) need the order, and get it from Zero_Extreme (or
+// the ordered run).
+Bounds Bounds_Of(std::span<const glm::vec3> vertices) {
+  const size_t n = vertices.size();
+  if (n == 0) return Bounds{};
+  if (n == 1) return Bounds_In_Order(vertices);
+  glm::vec3 lo = vertices[0], hi = vertices[0];
+  bool unordered = false;
   size_t i = 0;
 #if defined(__SSE2__)
   static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
-  if (vertices.size() > 1) {
-    // Each load takes x, y, z and the next vertex's x; the fourth lane is dropped at the end. The last vertex
-    // is left to the scalar loop so no load reads past the array.
+  if (n >= 4) {
+    // Four vertices are three registers: x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3.
     const float* f = &vertices[0].x;
-    __m128 mn = _mm_loadu_ps(f), mx = mn;
-    for (; i + 1 < vertices.size(); ++i) {
-      const __m128 x = _mm_loadu_ps(f + 3 * i);
-      mn = _mm_min_ps(mn, x);
-      mx = _mm_max_ps(mx, x);
+    __m128 mn0 = _mm_loadu_ps(f), mn1 = _mm_loadu_ps(f + 4), mn2 = _mm_loadu_ps(f + 8);
+    __m128 mx0 = mn0, mx1 = mn1, mx2 = mn2, nan = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4) {
+      const __m128 r0 = _mm_loadu_ps(f + 3 * i), r1 = _mm_loadu_ps(f + 3 * i + 4),
+                   r2 = _mm_loadu_ps(f + 3 * i + 8);
+      mn0 = _mm_min_ps(mn0, r0);
+      mn1 = _mm_min_ps(mn1, r1);
+      mn2 = _mm_min_ps(mn2, r2);
+      mx0 = _mm_max_ps(mx0, r0);
+      mx1 = _mm_max_ps(mx1, r1);
+      mx2 = _mm_max_ps(mx2, r2);
+      nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(r0, r0),
+                                     _mm_or_ps(_mm_cmpunord_ps(r1, r1), _mm_cmpunord_ps(r2, r2))));
     }
-    alignas(16) float l[4], h[4];
-    _mm_store_ps(l, mn);
-    _mm_store_ps(h, mx);
-    lo = glm::vec3(l[0], l[1], l[2]);
-    hi = glm::vec3(h[0], h[1], h[2]);
+    alignas(16) float l[12], h[12];
+    _mm_store_ps(l, mn0);
+    _mm_store_ps(l + 4, mn1);
+    _mm_store_ps(l + 8, mn2);
+    _mm_store_ps(h, mx0);
+    _mm_store_ps(h + 4, mx1);
+    _mm_store_ps(h + 8, mx2);
+    for (int k = 0; k < 12; ++k) {
+      lo[k % 3] = std::min(lo[k % 3], l[k]);
+      hi[k % 3] = std::max(hi[k % 3], h[k]);
+    }
+    unordered = _mm_movemask_ps(nan) != 0;
   }
 #endif
-  for (; i < vertices.size(); ++i) {
-    lo = glm::min(lo, vertices[i]);
-    hi = glm::max(hi, vertices[i]);
+  for (; i < n; ++i) {
+    const glm::vec3 v = vertices[i];
+    unordered |= v.x != v.x || v.y != v.y || v.z != v.z;
+    lo = glm::min(lo, v);
+    hi = glm::max(hi, v);
   }
+  if (unordered) return Bounds_In_Order(vertices);
+  for (int a = 0; a < 3; ++a) {
+    if (lo[a] == 0.0f) lo[a] = Zero_Extreme(vertices, a);
+    if (hi[a] == 0.0f) hi[a] = Zero_Extreme(vertices, a);
+  }
+  Bounds b;
   b.center = (lo + hi) * 0.5f;
   b.extents = (hi - lo) * 0.5f;
   return b;
@@ -352,7 +409,8 @@ void Drawing::Positions(int shape, std::span<const glm::vec2> positions) {
 
 bool Drawing::Ok_Shape(int shape, std::string_view tag) const {
   return Ok(shape >= 0, tag, cond::kShape) &&
-         Ok(static_cast<long long>(shape) < static_cast<long long>(real_.size()) + kIndexSlack, tag, cond::kShapeLimit);
+         Ok(static_cast<long long>(shape) < static_cast<long long>(real_.size()) + kIndexSlack, tag,
+            cond::kShapeLimit);
 }
 
 bool Drawing::Ok_Index(int shape, int index, std::string_view tag, std::string_view negative,
@@ -369,8 +427,9 @@ void Drawing::Store(int shape, std::span<const glm::vec3> positions, std::string
   // multiply coordinates in their join maths and keep to kMaxMagnitude.
   const bool sprites = kind_ == Kind::Points;
   for (const glm::vec3& p : positions) {
-    if (sprites ? !Ok(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z), tag, cond::kPointsFinite)
-                : !Ok(Finite(p), tag, cond::kFinite))
+    if (sprites
+            ? !Ok(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z), tag, cond::kPointsFinite)
+            : !Ok(Finite(p), tag, cond::kFinite))
       return;
   }
   const auto s = static_cast<size_t>(shape);
@@ -430,8 +489,7 @@ void Drawing::Change_Width(int shape, float width) {
 void Drawing::Change_Width_Positions(int shape, int position, float width) {
   constexpr std::string_view tag = "\" Change_Width_Positions: ";
   if (!Ok(width > 0.0f, tag, cond::kWidth) || !Ok(width <= kMaxMagnitude, tag, cond::kWidthFinite) ||
-      !Ok_Shape(shape, tag) ||
-      !Ok_Index(shape, position, tag, cond::kPosition, cond::kPositionLimit))
+      !Ok_Shape(shape, tag) || !Ok_Index(shape, position, tag, cond::kPosition, cond::kPositionLimit))
     return;
   Set_Positions(width_, widths_, static_cast<size_t>(shape), static_cast<size_t>(position), 1, width, 1.0f);
   Initialize_Width();

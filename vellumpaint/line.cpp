@@ -19,12 +19,34 @@ inline float Width_At(const std::vector<float>& per, float base, size_t k) {
   return k < per.size() ? per[k] : base;
 }
 
-// A quad's colours: its start edge in `a`, its end edge in `b`.
-[[gnu::always_inline]] inline void Quad_Colors(glm::vec4* q, glm::vec4 a, glm::vec4 b) {
-  q[0] = a;
-  q[1] = b;
-  q[2] = b;
-  q[3] = a;
+// The strip colours of `segs` quads: quad k runs from the colour of point k to that of point k + 1, which is
+// per[k] for the first `count` points and `base` after them. The colours travel in registers from load to
+// store.
+void Fill_Quad_Colors(glm::vec4* out, const glm::vec4* per, size_t count, glm::vec4 base, size_t segs) {
+#if defined(__SSE2__)
+  static_assert(sizeof(glm::vec4) == 4 * sizeof(float));
+  const __m128 b = _mm_loadu_ps(&base.x);
+  __m128 cA = count > 0 ? _mm_loadu_ps(&per[0].x) : b;
+  float* o = &out[0].x;
+  for (size_t k = 0; k < segs; ++k, o += 16) {
+    const __m128 cB = k + 1 < count ? _mm_loadu_ps(&per[k + 1].x) : b;
+    _mm_storeu_ps(o, cA);
+    _mm_storeu_ps(o + 4, cB);
+    _mm_storeu_ps(o + 8, cB);
+    _mm_storeu_ps(o + 12, cA);
+    cA = cB;
+  }
+#else
+  glm::vec4 cA = count > 0 ? per[0] : base;
+  for (size_t k = 0; k < segs; ++k) {
+    const glm::vec4 cB = k + 1 < count ? per[k + 1] : base;
+    out[4 * k] = cA;
+    out[4 * k + 1] = cB;
+    out[4 * k + 2] = cB;
+    out[4 * k + 3] = cA;
+    cA = cB;
+  }
+#endif
 }
 
 // A cap continues the plain quad end by the width at that end: before the first segment's start (half widths
@@ -479,13 +501,7 @@ Line::UVContext Line::Prepare_UV(size_t s, size_t seg) {
                                                            const UVContext& u, bool colors, bool uv) {
   if (colors) {
     const std::vector<glm::vec4>& cPer = colors_[s];
-    const glm::vec4 cBase = color_[s];
-    glm::vec4 cA = cPer.empty() ? cBase : cPer[0];
-    for (size_t k = 0; k < segs; ++k) {
-      const glm::vec4 cB = k + 1 < cPer.size() ? cPer[k + 1] : cBase;
-      Quad_Colors(col + 4 * k, cA, cB);
-      cA = cB;
-    }
+    Fill_Quad_Colors(col, cPer.data(), std::min(cPer.size(), segs + 1), color_[s], segs);
   }
   if (uv) {
     float before = 0.0f;

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "tests/vellumpaint/capture.h"
+#include "vellumpaint/internal.h"
 #include "vellumpaint/vellumpaint.h"
 
 namespace VellumPaint {
@@ -761,6 +762,39 @@ TEST(VellumPaintLine, CanvasModeOnlyChecksModes) {
   EXPECT_EQ(log.errors, (std::vector<std::string>{
                             "VellumPaint Canvas Line \"c\" Get_Mesh_Game_Editor: must be \"!Canvas\"",
                             "VellumPaint Canvas Line \"c\" Draw_Game: must be \"Game\""}));
+}
+
+// Bounds found four vertices at a time equal those of one min/max run in vertex order, bit for bit: zeros of
+// both signs tie, and the run's order decides which one the bounds keep.
+TEST(VellumPaintLine, BoundsMatchAnOrderedRun) {
+  auto ordered = [](const std::vector<glm::vec3>& v) {
+    glm::vec3 lo = v[0], hi = v[0];
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = lo[a] < v[i][a] ? lo[a] : v[i][a];
+        hi[a] = hi[a] > v[i][a] ? hi[a] : v[i][a];
+      }
+    lo = glm::min(lo, v.back());
+    hi = glm::max(hi, v.back());
+    return Bounds{(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+  };
+  std::uint32_t seed = 99u;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const float picks[] = {0.0f, -0.0f, 1.5f, -2.25f, 0.0f, -0.0f, 3.0f, std::nanf("")};
+  for (size_t n = 1; n <= 13; ++n) {
+    for (int trial = 0; trial < 300; ++trial) {
+      std::vector<glm::vec3> v(n);
+      // Mostly zeros of either sign, sometimes one sign only, now and then a NaN.
+      const unsigned kinds = trial % 3 == 0 ? 2u : (trial % 7 == 0 ? 8u : 7u);
+      for (glm::vec3& p : v)
+        for (int a = 0; a < 3; ++a) p[a] = picks[trial % 3 == 0 ? next() % 2 * 4 : next() % kinds];
+      const Bounds got = detail::Bounds_Of(v), want = ordered(v);
+      ASSERT_EQ(std::memcmp(&got, &want, sizeof(Bounds)), 0) << n << " " << trial;
+    }
+  }
 }
 
 // Byte-for-byte fingerprint of full builds of seeded random walks, one per join kind (closed, tapered and
