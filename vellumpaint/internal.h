@@ -88,11 +88,12 @@ void Create(std::unique_ptr<T>& out, const char* name, Mode mode, Kind kind, std
   out = std::make_unique<T>(Header(mode, kind), name, mode, false);
 }
 
-// Coordinates, widths and offsets up to 1e9: the join and intersection maths multiply up to four of them, which
-// stays far below the float range, so no finite input overflows into an infinity or a NaN.
+// Coordinates, widths and offsets up to 1e9: the join and intersection maths multiply up to four of them,
+// which stays far below the float range, so no finite input overflows into an infinity or a NaN.
 inline constexpr float kMaxMagnitude = 1e9f;
 inline bool Finite(glm::vec3 v) {
-  return std::fabs(v.x) <= kMaxMagnitude && std::fabs(v.y) <= kMaxMagnitude && std::fabs(v.z) <= kMaxMagnitude;
+  return std::fabs(v.x) <= kMaxMagnitude && std::fabs(v.y) <= kMaxMagnitude &&
+         std::fabs(v.z) <= kMaxMagnitude;
 }
 
 // Unit vector, or zero for a zero (or non-finite) vector: a zero-length segment gets a flat quad, never NaN.
@@ -149,6 +150,21 @@ inline void Sqrt4(float& a, float& b, float& c, float& d) {
   c = std::sqrt(c);
   d = std::sqrt(d);
 #endif
+}
+
+// Intersection_Inv's x and y, as two floats.
+[[gnu::always_inline]] inline void Intersection_XY(glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, glm::vec3 p4,
+                                                   float inv, float& x, float& y) {
+  const float a = p1.x * p2.y - p1.y * p2.x;
+  const float b = p3.x * p4.y - p3.y * p4.x;
+  x = (a * (p3.x - p4.x) - (p1.x - p2.x) * b) * inv;
+  y = (a * (p3.y - p4.y) - (p1.y - p2.y) * b) * inv;
+}
+
+// Distance2 from the point (x, y, z).
+[[gnu::always_inline]] inline float Distance2_Of(float x, float y, float z, glm::vec3 b) {
+  const float dx = x - b.x, dy = y - b.y, dz = z - b.z;
+  return dx * dx + dy * dy + dz * dz;
 }
 
 inline float Distance2(glm::vec3 a, glm::vec3 b) {

@@ -685,11 +685,14 @@ template <bool right>
   const bool outerValid = d2 != 0.0f;
   float invInner, invOuter;
   Reciprocal2(d, outerValid ? d2 : 1.0f, invInner, invOuter);
-  const glm::vec3 inner = Intersection_Inv(aInStart, aIn, bIn, qb.v[bInE], invInner);
-  const glm::vec3 outer =
-      outerValid ? Intersection_Inv(aOutStart, aOut, bOut, qb.v[bOutE], invOuter) : glm::vec3(0.0f);
-  const float di2 = Distance2(inner, aIn);
-  const float diB2 = closing ? Distance2(inner, bIn) : di2;
+  // The intersections are kept as separate floats and stored a component at a time: as vectors they would
+  // make a round trip through the stack before every store.
+  float ix, iy, ox = 0.0f, oy = 0.0f;
+  Intersection_XY(aInStart, aIn, bIn, qb.v[bInE], invInner, ix, iy);
+  if (outerValid) Intersection_XY(aOutStart, aOut, bOut, qb.v[bOutE], invOuter, ox, oy);
+  const float iz = aIn.z, oz = outerValid ? aOut.z : 0.0f;
+  const float di2 = Distance2_Of(ix, iy, iz, aIn);
+  const float diB2 = closing ? Distance2_Of(ix, iy, iz, bIn) : di2;
   if (!(di2 < c.limit2) || !(diB2 < c.limit2)) return;
   const Orientation side = right ? Orientation::Right : Orientation::Left;
   glm::vec2* uvo = c.uvo;
@@ -707,18 +710,23 @@ template <bool right>
     c.sides[j] = side;
     c.types[j] = type;
   };
+  auto put = [](glm::vec3& v, float x, float y, float z) {
+    v.x = x;
+    v.y = y;
+    v.z = z;
+  };
   auto pull_inner = [&] {
-    qa.v[aInE] = inner;
-    qb.v[bInS] = inner;
+    put(qa.v[aInE], ix, iy, iz);
+    put(qb.v[bInS], ix, iy, iz);
   };
   const auto C = static_cast<std::uint32_t>(B + bInS);
 
   if (outerValid) {
-    const float dO2 = Distance2(outer, aOut);
-    const float dOB2 = closing ? Distance2(outer, bOut) : dO2;
+    const float dO2 = Distance2_Of(ox, oy, oz, aOut);
+    const float dOB2 = closing ? Distance2_Of(ox, oy, oz, bOut) : dO2;
     if (dO2 < c.limit2 && dOB2 < c.limit2) {
-      qa.v[aOutE] = outer;
-      qb.v[bOutS] = outer;
+      put(qa.v[aOutE], ox, oy, oz);
+      put(qb.v[bOutS], ox, oy, oz);
       pull_inner();
       record(-1);
       float dO = dO2, di = di2, dOB = dOB2, diB = diB2;
