@@ -52,8 +52,16 @@ void GamesService::DeliverConnection(const ConnectionResult& result) {
 }
 
 void GamesService::DeliverScore(const ScoreResult& result) {
-  auto handlers = scoreHandlers_;
-  for (auto& h : handlers) h.fn(result);
+  if (deliveringScoreNow_) {
+    auto handlers = scoreHandlers_;
+    for (auto& h : handlers) h.fn(result);
+    return;
+  }
+  // A copy (a handler may subscribe or unsubscribe while it runs) into storage kept between deliveries.
+  deliveringScoreNow_ = true;
+  deliveringScore_ = scoreHandlers_;
+  for (auto& h : deliveringScore_) h.fn(result);
+  deliveringScoreNow_ = false;
 }
 
 bool GamesService::Present(const LeaderboardPage& page) {
@@ -89,6 +97,9 @@ DesktopGamesService::DesktopGamesService(std::filesystem::path leaderboardFile, 
                                          bool offline)
     : board_(std::move(leaderboardFile)), player_(std::move(playerName)), offline_(offline) {
   if (player_.empty()) player_ = DesktopPlayerName();
+  for (ScoreResult& r : results_) r.leaderboard.reserve(64);
+  entry_.player.reserve(64);
+  entry_.time.reserve(32);
 }
 
 void DesktopGamesService::Connect() {
@@ -106,10 +117,20 @@ void DesktopGamesService::Connect() {
 }
 
 void DesktopGamesService::SubmitScore(std::string_view leaderboardName, int64_t score) {
-  ScoreResult result{false, ResultCode::SignInRequired, std::string(leaderboardName), score};
+  ScoreResult spare;
+  const bool reuse = resultsWaiting_ < results_.size();
+  const size_t slot = nextResult_;
+  ScoreResult& result = reuse ? results_[slot] : spare;
+  result.succeeded = false;
+  result.code = ResultCode::SignInRequired;
+  result.leaderboard.assign(leaderboardName);
+  result.score = score;
   if (connected()) {
     std::string error;
-    if (board_.Submit(leaderboardName, {player_, score, LocalLeaderboard::UtcNow()}, &error)) {
+    entry_.player.assign(player_);
+    entry_.score = score;
+    LocalLeaderboard::UtcNow(entry_.time);
+    if (board_.SubmitReusing(leaderboardName, entry_, &error)) {
       result.succeeded = true;
       result.code = ResultCode::Success;
     } else {
@@ -117,7 +138,16 @@ void DesktopGamesService::SubmitScore(std::string_view leaderboardName, int64_t 
       Log::Error("The leaderboard could not be written: {}", error);
     }
   }
-  Services::Get().Post([this, result] { DeliverScore(result); });
+  if (!reuse) {
+    Services::Get().Post([this, spare] { DeliverScore(spare); });
+    return;
+  }
+  nextResult_ = (nextResult_ + 1) % results_.size();
+  ++resultsWaiting_;
+  Services::Get().Post([this, slot] {
+    --resultsWaiting_;
+    DeliverScore(results_[slot]);
+  });
 }
 
 void DesktopGamesService::ShowLeaderboard(std::string_view leaderboardId) {

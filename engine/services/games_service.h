@@ -4,6 +4,7 @@
 // tests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -88,6 +89,8 @@ class GamesService {
   };
   std::vector<Entry<ConnectionHandler>> connectionHandlers_;
   std::vector<Entry<ScoreHandler>> scoreHandlers_;
+  std::vector<Entry<ScoreHandler>> deliveringScore_;  // the handlers of the delivery under way, reused
+  bool deliveringScoreNow_ = false;
   std::map<std::string, std::string, std::less<>> boardNames_;
   LeaderboardView view_;
   int nextId_ = 1;
@@ -113,6 +116,12 @@ class DesktopGamesService final : public GamesService {
   std::string player_;
   bool offline_;
   ConnectionState state_ = ConnectionState::Disconnected;
+  // A submission in play allocates nothing: the entry's strings and the results waiting for the next frame
+  // are reused.
+  LeaderboardEntry entry_;
+  std::array<ScoreResult, 8> results_;
+  size_t nextResult_ = 0;
+  size_t resultsWaiting_ = 0;
 };
 
 // Records every call for tests and answers as told: connections and submissions succeed unless

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/io/io.h"
+#include "engine/io/json_text.h"
 
 namespace engine::services {
 namespace {
@@ -43,15 +44,21 @@ bool ReadBoard(const Json& list, std::vector<LeaderboardEntry>& out) {
 
 }  // namespace
 
-LocalLeaderboard::LocalLeaderboard(std::filesystem::path file) : file_(std::move(file)) {}
+LocalLeaderboard::LocalLeaderboard(std::filesystem::path file) : file_(std::move(file)), writer_(file_) {}
 
 std::string LocalLeaderboard::UtcNow() {
+  std::string out;
+  UtcNow(out);
+  return out;
+}
+
+void LocalLeaderboard::UtcNow(std::string& out) {
   std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
   gmtime_r(&now, &tm);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
+  size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  out.assign(text, n);
 }
 
 void LocalLeaderboard::Load() {
@@ -105,19 +112,71 @@ void LocalLeaderboard::Load() {
 }
 
 std::string LocalLeaderboard::Serialize() const {
-  Json boards = Json::object();
+  std::string out;
+  SerializeInto(out);
+  return out;
+}
+
+// Written by hand into a reused buffer, as the JSON library lays it out, so that a submission in play
+// allocates nothing.
+void LocalLeaderboard::SerializeInto(std::string& out) const {
+  out.clear();
+  bool plainText = true;
   for (const auto& [name, entries] : boards_) {
-    Json list = Json::array();
-    for (const LeaderboardEntry& e : entries)
-      list.push_back({{"player", e.player}, {"score", e.score}, {"time", e.time}});
-    boards[name] = std::move(list);
+    plainText = plainText && IsValidUtf8(name);
+    for (const LeaderboardEntry& e : entries) plainText = plainText && IsValidUtf8(e.player) && IsValidUtf8(e.time);
   }
-  Json root = {{"version", 1}, {"boards", std::move(boards)}};
-  // Names come from the system and may hold bytes that are not UTF-8: write them replaced, never throw.
-  return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  if (!plainText) {
+    // Names come from the system and may hold bytes that are not UTF-8: the library writes them replaced.
+    Json boards = Json::object();
+    for (const auto& [name, entries] : boards_) {
+      Json list = Json::array();
+      for (const LeaderboardEntry& e : entries)
+        list.push_back({{"player", e.player}, {"score", e.score}, {"time", e.time}});
+      boards[name] = std::move(list);
+    }
+    Json root = {{"version", 1}, {"boards", std::move(boards)}};
+    out = root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return;
+  }
+  out.append("{\n  \"boards\": ");
+  if (boards_.empty()) {
+    out.append("{}");
+  } else {
+    out.append("{\n");
+    bool firstBoard = true;
+    for (const auto& [name, entries] : boards_) {
+      out.append(firstBoard ? "    " : ",\n    ");
+      firstBoard = false;
+      AppendJsonString(out, name);
+      if (entries.empty()) {
+        out.append(": []");
+        continue;
+      }
+      out.append(": [\n");
+      bool firstEntry = true;
+      for (const LeaderboardEntry& e : entries) {
+        out.append(firstEntry ? "      {\n        \"player\": " : ",\n      {\n        \"player\": ");
+        firstEntry = false;
+        AppendJsonString(out, e.player);
+        out.append(",\n        \"score\": ");
+        AppendJsonInt(out, e.score);
+        out.append(",\n        \"time\": ");
+        AppendJsonString(out, e.time);
+        out.append("\n      }");
+      }
+      out.append("\n    ]");
+    }
+    out.append("\n  }");
+  }
+  out.append(",\n  \"version\": 1\n}\n");
 }
 
 bool LocalLeaderboard::Submit(std::string_view board, LeaderboardEntry entry, std::string* error) {
+  return SubmitReusing(board, entry, error);
+}
+
+bool LocalLeaderboard::SubmitReusing(std::string_view board, LeaderboardEntry& entry, std::string* error) {
   if (!loaded_) Load();
   if (file_.empty()) {
     if (error) *error = "no data folder to keep the leaderboard in";
@@ -125,19 +184,31 @@ bool LocalLeaderboard::Submit(std::string_view board, LeaderboardEntry entry, st
   }
   auto it = boards_.find(board);
   bool created = it == boards_.end();
-  if (created) it = boards_.emplace(std::string(board), std::vector<LeaderboardEntry>{}).first;
-  std::vector<LeaderboardEntry> before = it->second;
+  if (created) {
+    it = boards_.emplace(std::string(board), std::vector<LeaderboardEntry>{}).first;
+    it->second.reserve(kMaxEntries + 1);
+  }
   std::vector<LeaderboardEntry>& entries = it->second;
-  entries.insert(std::upper_bound(entries.begin(), entries.end(), entry, Better), std::move(entry));
-  if (entries.size() > kMaxEntries) entries.resize(kMaxEntries);
+  if (entries.capacity() < kMaxEntries + 1) entries.reserve(kMaxEntries + 1);
+  auto at = entries.insert(std::upper_bound(entries.begin(), entries.end(), entry, Better), LeaderboardEntry{});
+  std::swap(*at, entry);  // `entry` now holds empty strings
+  const size_t placed = static_cast<size_t>(at - entries.begin());
+  bool fellOff = entries.size() > kMaxEntries;
+  if (fellOff) {
+    std::swap(entry, entries.back());
+    entries.pop_back();
+  }
   std::string writeError;
-  if (!WriteFileAtomically(file_, Serialize(), &writeError)) {
+  SerializeInto(text_);
+  if (!writer_.Write(text_, error ? &writeError : nullptr)) {
     // The board stays what the file holds, so a retried submission is not counted twice.
-    if (created) {
-      boards_.erase(it);
-    } else {
-      entries = std::move(before);
+    if (fellOff) entries.push_back(LeaderboardEntry{});
+    if (fellOff) std::swap(entries.back(), entry);
+    if (placed < entries.size()) {
+      std::swap(entry, entries[placed]);
+      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(placed));
     }
+    if (created) boards_.erase(it);
     if (error) *error = writeError;
     return false;
   }

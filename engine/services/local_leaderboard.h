@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/io/io.h"
+
 namespace engine::services {
 
 struct LeaderboardEntry {
@@ -31,18 +33,26 @@ class LocalLeaderboard {
   // kMaxEntries, and writes the file. On a failed write the board is left as it was and false is returned
   // with `error` filled.
   bool Submit(std::string_view board, LeaderboardEntry entry, std::string* error = nullptr);
+  // The same, taking the entry's strings from `entry`; on return `entry` holds the strings of the entry that
+  // fell off a full board (or of nothing), for the caller's next submission: a submission in play allocates
+  // nothing once the board is full. On a failed write `entry` is given back as it came.
+  bool SubmitReusing(std::string_view board, LeaderboardEntry& entry, std::string* error = nullptr);
   // The best `count` entries of a board, best first (empty for an unknown board).
   std::vector<LeaderboardEntry> Top(std::string_view board, size_t count = kMaxEntries);
   const std::filesystem::path& file() const { return file_; }
 
   // The current UTC time in the entries' format.
   static std::string UtcNow();
+  static void UtcNow(std::string& out);
 
  private:
   void Load();
   std::string Serialize() const;
+  void SerializeInto(std::string& out) const;
 
   std::filesystem::path file_;
+  AtomicFileWriter writer_;
+  std::string text_;  // reused by every write
   std::map<std::string, std::vector<LeaderboardEntry>, std::less<>> boards_;
   bool loaded_ = false;
 };

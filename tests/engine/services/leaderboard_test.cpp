@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/io/io.h"
 #include "tests/support/temp_dir.h"
@@ -81,6 +83,42 @@ TEST(LocalLeaderboardTest, AFailedWriteIsAFailedSubmissionAndChangesNothing) {
   ASSERT_EQ(board.Top(kBoard).size(), 1u);
   EXPECT_EQ(board.Top(kBoard)[0].score, 10);
   EXPECT_TRUE(board.Top("new_board").empty());
+}
+
+// On a full board a failed write must also give back the entry that fell off.
+TEST(LocalLeaderboardTest, AFailedWriteOnAFullBoardChangesNothing) {
+  test::TempDir dir;
+  LocalLeaderboard board(dir / "leaderboard.json");
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(board.Submit(kBoard, {"p" + std::to_string(i), i, "t"}));
+  std::vector<LeaderboardEntry> before = board.Top(kBoard);
+  std::filesystem::remove(dir / "leaderboard.json");
+  std::filesystem::create_directories(dir / "leaderboard.json" / "in-the-way");
+  for (int64_t score : {200, 50, -1}) {
+    LeaderboardEntry entry{"new", score, "2026-12-25T10:01:00Z"};
+    EXPECT_FALSE(board.SubmitReusing(kBoard, entry));
+    EXPECT_EQ(entry, (LeaderboardEntry{"new", score, "2026-12-25T10:01:00Z"}));
+    EXPECT_EQ(board.Top(kBoard), before);
+  }
+  std::filesystem::remove_all(dir / "leaderboard.json");
+  LeaderboardEntry entry{"new", 50, "2026-12-25T10:01:00Z"};
+  ASSERT_TRUE(board.SubmitReusing(kBoard, entry));
+  EXPECT_EQ(entry.player, "p0");  // the lowest fell off and comes back for the next submission
+  EXPECT_EQ(board.Top(kBoard).size(), 100u);
+}
+
+// Written by hand (a submission must not allocate), the file is the JSON library's layout of itself.
+TEST(LocalLeaderboardTest, TheFileIsWhatTheJsonLibraryWrites) {
+  test::TempDir dir;
+  LocalLeaderboard board(dir / "leaderboard.json");
+  ASSERT_TRUE(board.Submit(kBoard, {"me", 10, "2026-12-25T10:00:00Z"}));
+  ASSERT_TRUE(board.Submit(kBoard, {"\"quoted\" \\ 飛\n", -5, "2026-12-25T10:00:01Z"}));
+  ASSERT_TRUE(board.Submit("another", {"you", INT64_MAX, "2026-12-25T10:00:02Z"}));
+  std::string text = ReadFile(dir / "leaderboard.json").value_or("");
+  EXPECT_EQ(text, nlohmann::json::parse(text).dump(2) + "\n");
+  EXPECT_EQ(nlohmann::json::parse(text)["version"], 1);
+  ASSERT_TRUE(board.Submit(kBoard, {"bad \xff", 1, "t"}));  // not UTF-8: the library replaces it
+  text = ReadFile(dir / "leaderboard.json").value_or("");
+  EXPECT_NE(text.find("bad \xef\xbf\xbd"), std::string::npos);
 }
 
 TEST(LocalLeaderboardTest, UtcTimeHasTheEntriesFormat) {
