@@ -15,6 +15,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -29,6 +30,16 @@ namespace {
 
 constexpr int kOutputFrequency = 44100;
 constexpr int kRenderChunk = 4096;
+// Mixer voices asked of OpenAL. A busy fight plays under 20 at once; the mixer's own default of 256 holds
+// about 8 MB of per-voice state. Sounds past the limit run as data until a voice frees up.
+constexpr ALCint kMonoVoices = 48, kStereoVoices = 16;
+
+// Voice counts and no effect sends (nothing here uses them), closed with the terminating 0.
+void FinishContextAttributes(std::vector<ALCint>& attrs) {
+  attrs.insert(attrs.end(),
+               {ALC_MONO_SOURCES, kMonoVoices, ALC_STEREO_SOURCES, kStereoVoices, ALC_MAX_AUXILIARY_SENDS, 0});
+  attrs.push_back(0);
+}
 
 struct ListenerSettings {
   std::atomic<float> volume{1.0f};
@@ -125,7 +136,9 @@ struct AudioSystem::Impl {
   bool OpenDevice() {
     device = alcOpenDevice(nullptr);
     if (!device) return false;
-    context = alcCreateContext(device, nullptr);
+    std::vector<ALCint> attrs;
+    FinishContextAttributes(attrs);
+    context = alcCreateContext(device, attrs.data());
     if (!context || !alcMakeContextCurrent(context)) {
       if (context) alcDestroyContext(context);
       alcCloseDevice(device);
@@ -161,7 +174,7 @@ struct AudioSystem::Impl {
     if (alcIsExtensionPresent(device, "ALC_SOFT_HRTF")) {
       attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE});
     }
-    attrs.push_back(0);
+    FinishContextAttributes(attrs);
     context = alcCreateContext(device, attrs.data());
     if (!context || !alcMakeContextCurrent(context)) {
       if (context) alcDestroyContext(context);

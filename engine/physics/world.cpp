@@ -170,8 +170,10 @@ WorldImpl::WorldImpl() {
   }();
   (void)counting;
   btDefaultCollisionConstructionInfo info;
-  info.m_defaultMaxPersistentManifoldPoolSize = 8192;
-  info.m_defaultMaxCollisionAlgorithmPoolSize = 8192;
+  // A fight keeps a handful of manifolds (bullets are triggers); 256 covers a crowded scene many times over,
+  // and past the pool Bullet takes them from the heap. 8192 of each would hold about 9 MB for nothing.
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
   config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
   dispatcher_ = std::make_unique<Dispatcher>(config_.get(), *this);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
