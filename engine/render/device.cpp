@@ -655,15 +655,12 @@ GLuint Device::Impl::Prepare(const Texture* tex) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (tex->whiteWithAlpha) {
       // One byte a texel, read back through a swizzle as (1, 1, 1, a): shaders see the same colours.
-      const std::vector<Color32>& px = tex->pixels32();
-      std::vector<uint8_t> alpha(px.size());
-      for (size_t i = 0; i < px.size(); ++i) alpha[i] = px[i].a;
+      std::vector<uint8_t> scratch;
+      const uint8_t* alpha = tex->AlphaTexels(scratch);
       if (sameSize) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), GL_RED, GL_UNSIGNED_BYTE,
-                        alpha.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), GL_RED, GL_UNSIGNED_BYTE, alpha);
       } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex->width(), tex->height(), 0, GL_RED, GL_UNSIGNED_BYTE,
-                     alpha.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex->width(), tex->height(), 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
         // One swizzle per channel: GL ES has no four-channel form.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);

@@ -38,6 +38,9 @@ Texture::Texture(int width, int height)
       id_(gNextTextureId++),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_)) {}
 
+Texture::Texture(int width, int height, NoPixels)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), id_(gNextTextureId++) {}
+
 Texture::~Texture() {
   render::detail::ReleaseGpuTexture(gpuSlot_, gpuGeneration_);
 }
@@ -56,6 +59,18 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, const uint8_
   }
   auto t = std::make_shared<Texture>(width, height);
   std::memcpy(t->pixels_.data(), rgba, byteCount);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::FromAlpha(int width, int height, std::vector<uint8_t> alpha) {
+  if (width < 1 || height < 1 || alpha.size() != static_cast<size_t>(width) * height) {
+    Log::Error("Texture::FromAlpha: {}x{} needs {} bytes, got {}", width, height,
+               static_cast<long long>(width) * height, alpha.size());
+    return nullptr;
+  }
+  std::shared_ptr<Texture> t(new Texture(width, height, NoPixels{}));
+  t->alpha_ = std::move(alpha);
+  t->whiteWithAlpha = true;
   return t;
 }
 
@@ -131,8 +146,31 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& path) {
   return t;
 }
 
+const uint8_t* Texture::AlphaTexels(std::vector<uint8_t>& scratch) const {
+  const size_t n = static_cast<size_t>(width_) * height_;
+  if (pixels_.empty() && alpha_.size() == n) return alpha_.data();
+  if (pixels_.empty() && alphaReload_) {
+    scratch = alphaReload_();
+    if (scratch.size() == n) return scratch.data();
+  }
+  const std::vector<Color32>& px = pixels32();
+  scratch.resize(n);
+  for (size_t i = 0; i < n; ++i) scratch[i] = px[i].a;
+  return scratch.data();
+}
+
 void Texture::EnsurePixels() const {
   if (!pixels_.empty()) return;
+  const size_t n = static_cast<size_t>(width_) * height_;
+  if (alphaBacked()) {
+    std::vector<uint8_t> made;
+    const std::vector<uint8_t>& alpha = alpha_.empty() ? (made = alphaReload_()) : alpha_;
+    if (alpha.size() == n) {
+      pixels_.resize(n);
+      for (size_t i = 0; i < n; ++i) pixels_[i] = Color32{255, 255, 255, alpha[i]};
+      return;
+    }
+  }
   std::vector<Color32> pixels = reload_ ? reload_() : std::vector<Color32>{};
   // A source that went away leaves a transparent image of the same size rather than a crash.
   if (pixels.size() != static_cast<size_t>(width_) * height_) {
@@ -143,13 +181,17 @@ void Texture::EnsurePixels() const {
 
 std::vector<Color32>& Texture::WritablePixels() {
   EnsurePixels();
-  reload_ = nullptr;  // the source no longer makes these pixels
+  // The sources no longer make these pixels, and the held alpha no longer tells them.
+  reload_ = nullptr;
+  alphaReload_ = nullptr;
+  std::vector<uint8_t>().swap(alpha_);
   return pixels_;
 }
 
 void Texture::ReleasePixelsIfUnused() const {
-  if (keepPixels || !reload_) return;
-  std::vector<Color32>().swap(pixels_);
+  if (keepPixels) return;
+  if (reload_ || alphaBacked()) std::vector<Color32>().swap(pixels_);
+  if (alphaReload_) std::vector<uint8_t>().swap(alpha_);
 }
 
 const std::vector<Color32>& Texture::pixels32() const {
@@ -219,6 +261,8 @@ void Texture::Resize(int width, int height) {
   height_ = std::max(height, 1);
   pixels_.assign(static_cast<size_t>(width_) * height_, Color32{});
   reload_ = nullptr;
+  alphaReload_ = nullptr;
+  std::vector<uint8_t>().swap(alpha_);
   ++version_;
 }
 

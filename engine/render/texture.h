@@ -27,7 +27,8 @@ struct Color32 {
 enum class FilterMode { Point, Bilinear, Trilinear };
 enum class TextureWrapMode { Repeat, Clamp };
 
-// A 2D RGBA8 image kept on the CPU; Apply() sends changed pixels to the GPU the next time it is drawn.
+// A 2D RGBA8 image kept on the CPU (a coverage mask: its alpha alone); Apply() sends changed pixels to the GPU
+// the next time it is drawn.
 // An image loaded from a file gives up its CPU copy once the GPU holds it (unless keepPixels is set) and
 // reads the file again when its pixels are next wanted; writing to the pixels keeps them from then on.
 // Thread-safe to create and load on a worker thread; the GPU side is touched on the main thread only, and so
@@ -44,6 +45,10 @@ class Texture {
   // `rgba` holds width * height * 4 bytes, bottom row first (the font atlas, generated images). Null when the
   // sizes do not match.
   static std::shared_ptr<Texture> FromPixels(int width, int height, const uint8_t* rgba, size_t byteCount);
+  // A white image with the given alpha (width * height bytes, bottom row first): coverage masks such as font
+  // atlases. Only the alpha is held, on the CPU and on the GPU (whiteWithAlpha is set); reads see white with
+  // that alpha. Null when the sizes do not match.
+  static std::shared_ptr<Texture> FromAlpha(int width, int height, std::vector<uint8_t> alpha);
   // PNG (or any format stb_image reads) from a file or memory; null and an error line when it cannot be read.
   // An image wider or taller than kMaxDecodeSide pixels is refused before it is decoded (a small file can
   // unpack to gigabytes).
@@ -81,10 +86,12 @@ class Texture {
   const std::vector<Color32>& pixels32() const;
   std::vector<Color32>& mutablePixels32();
   // False while the CPU copy is given up (only the GPU and the file hold the image).
-  bool pixelsResident() const { return !pixels_.empty(); }
+  bool pixelsResident() const { return !pixels_.empty() || !alpha_.empty(); }
   // Lets the CPU copy go after upload, like an image from a file: `reload` makes the same width * height
   // pixels again when they are wanted (a new GL context, a read). Cleared by any write to the pixels.
   void SetPixelSource(std::function<std::vector<Color32>()> reload) { reload_ = std::move(reload); }
+  // The same for an image made by FromAlpha: `reload` makes its width * height alpha bytes again.
+  void SetAlphaSource(std::function<std::vector<uint8_t>()> reload) { alphaReload_ = std::move(reload); }
   // Changes the size; the pixels become transparent black.
   void Resize(int width, int height);
   // Marks the pixels as changed so that the GPU copy is refreshed before the next draw.
@@ -98,12 +105,21 @@ class Texture {
 
  private:
   friend class render::Device;
+  struct NoPixels {};
+  Texture(int width, int height, NoPixels);
   int width_ = 1, height_ = 1;
   uint64_t id_ = 0;
   uint64_t version_ = 1;
   // Empty while given up; reload_ makes them again (from the file, say), empty once the pixels are changed.
   mutable std::vector<Color32> pixels_;
   std::function<std::vector<Color32>()> reload_;
+  // An image made from alpha alone holds these instead of pixels_ (which a read makes from them).
+  mutable std::vector<uint8_t> alpha_;
+  std::function<std::vector<uint8_t>()> alphaReload_;
+  bool alphaBacked() const { return !alpha_.empty() || alphaReload_ != nullptr; }
+  // The alpha of every texel for an upload: the held alpha, or made into `scratch` by the source or from the
+  // pixels.
+  const uint8_t* AlphaTexels(std::vector<uint8_t>& scratch) const;
   void EnsurePixels() const;
   std::vector<Color32>& WritablePixels();
   // Called by the device after an upload.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -108,7 +109,8 @@ void LoadDefaults() {
 // Font
 
 struct Font::Impl {
-  std::vector<uint8_t> data;
+  // Shared with the atlases' textures, which bake their glyphs again when their pixels are wanted.
+  std::shared_ptr<const std::vector<uint8_t>> data;
   stbtt_fontinfo info{};
   float unitScale = 0.0f;  // font units to pixels at size 1
   int ascent = 0, descent = 0, lineGap = 0;
@@ -133,18 +135,19 @@ Font::~Font() = default;
 
 std::shared_ptr<Font> Font::FromMemory(std::vector<uint8_t> bytes, std::string name) {
   auto impl = std::make_unique<Impl>();
-  impl->data = std::move(bytes);
-  if (impl->data.empty()) {
+  if (bytes.empty()) {
     Log::Error("Font \"{}\" is empty", name);
     return nullptr;
   }
+  impl->data = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  const std::vector<uint8_t>& data = *impl->data;
   std::string problem;
-  if (!detail::CheckTrueType(impl->data.data(), impl->data.size(), &problem)) {
+  if (!detail::CheckTrueType(data.data(), data.size(), &problem)) {
     Log::Error("Font \"{}\" is refused: {}", name, problem);
     return nullptr;
   }
-  int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset)) {
+  int offset = stbtt_GetFontOffsetForIndex(data.data(), 0);
+  if (offset < 0 || !stbtt_InitFont(&impl->info, data.data(), offset)) {
     Log::Error("Font \"{}\" is not a TrueType font", name);
     return nullptr;
   }
@@ -243,6 +246,48 @@ const Font::Glyph* Font::Atlas::Find(char32_t c) const {
   return &glyphs[static_cast<size_t>(it - codepoints.begin())];
 }
 
+namespace {
+
+// Packs every baked glyph at `pixelSize` into a width x width square; false when they do not fit.
+bool PackGlyphs(const std::vector<uint8_t>& font, int pixelSize, int width, std::vector<uint8_t>& coverage,
+                std::vector<stbtt_packedchar>& packed) {
+  const auto& cps = BakedCodepoints();
+  thread_local std::vector<int> codes;
+  codes.assign(cps.begin(), cps.end());
+  packed.resize(cps.size());
+  coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(width), 0);
+  stbtt_pack_context pc;
+  if (!stbtt_PackBegin(&pc, coverage.data(), width, width, 0, 1, nullptr)) return false;
+  stbtt_pack_range range{};
+  range.font_size = STBTT_POINT_SIZE(static_cast<float>(pixelSize));
+  range.array_of_unicode_codepoints = codes.data();
+  range.num_chars = static_cast<int>(codes.size());
+  range.chardata_for_range = packed.data();
+  int ok = stbtt_PackFontRanges(&pc, font.data(), 0, &range, 1);
+  stbtt_PackEnd(&pc);
+  return ok != 0;
+}
+
+// Rows of the square the glyphs use, with a blank row below the lowest so that filtering at its edge reads
+// nothing of the clamp; a multiple of 4.
+int UsedRows(const std::vector<stbtt_packedchar>& packed, int width) {
+  int rows = 1;
+  for (const stbtt_packedchar& p : packed) rows = std::max(rows, static_cast<int>(p.y1) + 1);
+  return std::min(width, (rows + 3) / 4 * 4);
+}
+
+// The used rows of a packed square as texture alpha, bottom row first.
+std::vector<uint8_t> AtlasAlpha(const std::vector<uint8_t>& coverage, int width, int rows) {
+  std::vector<uint8_t> out(static_cast<size_t>(width) * static_cast<size_t>(rows));
+  for (int y = 0; y < rows; ++y) {
+    std::memcpy(&out[static_cast<size_t>(rows - 1 - y) * static_cast<size_t>(width)],
+                &coverage[static_cast<size_t>(y) * static_cast<size_t>(width)], static_cast<size_t>(width));
+  }
+  return out;
+}
+
+}  // namespace
+
 const Font::Atlas& Font::AtlasFor(int pixelSize) {
   pixelSize = std::clamp(pixelSize, kMinBakeSize, kMaxBakeSize);
   auto& slot = impl_->atlases[pixelSize];
@@ -251,59 +296,42 @@ const Font::Atlas& Font::AtlasFor(int pixelSize) {
   Atlas& a = *slot;
   a.pixelSize = pixelSize;
   const auto& cps = BakedCodepoints();
-  std::vector<int> codes(cps.begin(), cps.end());
-  std::vector<stbtt_packedchar> packed(cps.size());
-  std::vector<uint8_t> alpha;
-  int size = 128;
-  while (size <= 4096) {
+  std::vector<stbtt_packedchar> packed;
+  std::vector<uint8_t> coverage;
+  int width = 128;
+  while (width <= 4096) {
     // Roughly: each glyph needs a square of the pixel size.
-    if (static_cast<size_t>(size) * static_cast<size_t>(size) <
+    if (static_cast<size_t>(width) * static_cast<size_t>(width) <
         cps.size() * static_cast<size_t>(pixelSize * pixelSize) / 2) {
-      size *= 2;
+      width *= 2;
       continue;
     }
-    alpha.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
-    stbtt_pack_context pc;
-    if (!stbtt_PackBegin(&pc, alpha.data(), size, size, 0, 1, nullptr)) break;
-    stbtt_pack_range range{};
-    range.font_size = STBTT_POINT_SIZE(static_cast<float>(pixelSize));
-    range.array_of_unicode_codepoints = codes.data();
-    range.num_chars = static_cast<int>(codes.size());
-    range.chardata_for_range = packed.data();
-    int ok = stbtt_PackFontRanges(&pc, impl_->data.data(), 0, &range, 1);
-    stbtt_PackEnd(&pc);
-    if (ok) break;
-    size *= 2;
+    if (PackGlyphs(*impl_->data, pixelSize, width, coverage, packed)) break;
+    width *= 2;
   }
-  if (size > 4096) {
+  if (width > 4096) {
     Log::Error("Font \"{}\" cannot be baked at {} pixels", name_, pixelSize);
     a.texture = Texture::Create(1, 1);
     return a;
   }
-  // White glyphs, coverage in alpha, bottom row first. Only the coverage stays on the CPU (a quarter of the
-  // image): the atlas gives up its pixels once uploaded and makes them from it again when they are wanted.
-  auto coverage = std::make_shared<const std::vector<uint8_t>>(std::move(alpha));
-  auto whiteGlyphs = [coverage, size] {
-    std::vector<Color32> out(static_cast<size_t>(size) * static_cast<size_t>(size));
-    for (int y = 0; y < size; ++y) {
-      const uint8_t* src = &(*coverage)[static_cast<size_t>(y) * static_cast<size_t>(size)];
-      Color32* dst = &out[static_cast<size_t>(size - 1 - y) * static_cast<size_t>(size)];
-      for (int x = 0; x < size; ++x) dst[x] = Color32{255, 255, 255, src[x]};
-    }
-    return out;
-  };
-  std::vector<Color32> pixels = whiteGlyphs();
-  a.texture = Texture::FromPixels(size, size, reinterpret_cast<const uint8_t*>(pixels.data()),
-                                  pixels.size() * sizeof(Color32));
-  if (a.texture) a.texture->SetPixelSource(std::move(whiteGlyphs));
+  // White glyphs, coverage in alpha: the texture holds only the coverage, only the rows the glyphs use, and
+  // once uploaded gives even that up; the glyphs are baked again should the pixels be wanted.
+  const int rows = UsedRows(packed, width);
+  a.texture = Texture::FromAlpha(width, rows, AtlasAlpha(coverage, width, rows));
+  std::vector<uint8_t>().swap(coverage);
   if (a.texture) {
+    a.texture->SetAlphaSource([font = impl_->data, pixelSize, width, rows] {
+      std::vector<uint8_t> again;
+      std::vector<stbtt_packedchar> packedAgain;
+      if (!PackGlyphs(*font, pixelSize, width, again, packedAgain)) return std::vector<uint8_t>{};
+      return AtlasAlpha(again, width, rows);
+    });
     a.texture->name = fmt::format("Font {} {}px", name_, pixelSize);
     a.texture->filterMode = FilterMode::Bilinear;
     a.texture->wrapMode = TextureWrapMode::Clamp;
     a.texture->mipmaps = false;
-    a.texture->whiteWithAlpha = true;
   }
-  float inv = 1.0f / static_cast<float>(size);
+  float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(rows);
   a.codepoints = cps;
   a.glyphs.resize(cps.size());
   for (size_t i = 0; i < cps.size(); ++i) {
@@ -311,8 +339,8 @@ const Font::Atlas& Font::AtlasFor(int pixelSize) {
     Glyph& g = a.glyphs[i];
     g.boxMin = Vector2(p.xoff, -p.yoff2);
     g.boxMax = Vector2(p.xoff2, -p.yoff);
-    g.uvMin = Vector2(static_cast<float>(p.x0) * inv, 1.0f - static_cast<float>(p.y1) * inv);
-    g.uvMax = Vector2(static_cast<float>(p.x1) * inv, 1.0f - static_cast<float>(p.y0) * inv);
+    g.uvMin = Vector2(static_cast<float>(p.x0) * invW, 1.0f - static_cast<float>(p.y1) * invH);
+    g.uvMax = Vector2(static_cast<float>(p.x1) * invW, 1.0f - static_cast<float>(p.y0) * invH);
   }
   return a;
 }

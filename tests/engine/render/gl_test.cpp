@@ -7,6 +7,7 @@
 #include "engine/core/core.h"
 #include "engine/io/resources.h"
 #include "engine/render/render.h"
+#include "engine/ui/text.h"
 
 namespace engine {
 namespace {
@@ -276,6 +277,56 @@ TEST_F(GlScene, AnAlphaOnlyTextureSamplesAsWhiteWithItsAlpha) {
   tex->whiteWithAlpha = false;
   tex->Apply();
   ExpectRgb(Frame()->GetPixel32(80, 60), 255, 0, 0);
+}
+
+TEST_F(GlScene, AnAlphaImageHoldsOneByteATexelAndGivesItUpOnceUploadedWhenItCanBeMadeAgain) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  EXPECT_EQ(Texture::FromAlpha(2, 2, {1, 2, 3}), nullptr);  // three bytes for four texels
+  auto held = Texture::FromAlpha(2, 2, {0, 255, 128, 255});
+  auto remade = Texture::FromAlpha(2, 2, {255, 255, 255, 255});
+  ASSERT_TRUE(held && remade);
+  remade->SetAlphaSource([] { return std::vector<uint8_t>{10, 20, 30, 40}; });
+  EXPECT_TRUE(held->whiteWithAlpha);
+  EXPECT_EQ(held->GetPixel32(0, 1), (Color32{255, 255, 255, 128}));
+  auto textured = [](std::shared_ptr<Texture> t) {
+    auto m = Material::Create("Unlit/Texture");
+    m->SetMainTexture(std::move(t));
+    return m;
+  };
+  Quad(textured(held), {-1, 0, 0});
+  Quad(textured(remade), {1, 0, 0});
+  Camera* cam = Camera::main();
+  auto frame = Frame();
+  for (float x : {-1.0f, 1.0f}) {
+    Vector3 p = cam->WorldToScreenPoint({x, 0, 0});
+    ExpectRgb(frame->GetPixel32(static_cast<int>(p.x), static_cast<int>(p.y)), 255, 255, 255);
+  }
+  EXPECT_TRUE(held->pixelsResident());  // nothing could make it again
+  EXPECT_FALSE(remade->pixelsResident());
+  EXPECT_EQ(remade->GetPixel32(1, 1), (Color32{255, 255, 255, 40}));
+  // A write makes an ordinary image of it that keeps its pixels.
+  remade->SetPixel(0, 0, Color(1, 0, 0, 1));
+  remade->Apply();
+  Frame();
+  EXPECT_TRUE(remade->pixelsResident());
+  EXPECT_EQ(remade->GetPixel32(0, 0), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(remade->GetPixel32(1, 0), (Color32{255, 255, 255, 20}));
+}
+
+TEST_F(GlScene, AFontAtlasBakesTheSameGlyphsAgainAfterGivingThemUp) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 0, 1));
+  std::shared_ptr<ui::Font> font = ui::Font::Default();
+  ASSERT_NE(font, nullptr);
+  const ui::Font::Atlas& atlas = font->AtlasFor(40);
+  ASSERT_TRUE(atlas.texture);
+  EXPECT_LT(atlas.texture->height(), atlas.texture->width());  // only the rows the glyphs fill
+  std::vector<Color32> before = atlas.texture->pixels32();
+  auto m = Material::Create("Unlit/Texture");
+  m->SetMainTexture(atlas.texture);
+  Quad(m, {0, 0, 0});
+  Frame();
+  EXPECT_FALSE(atlas.texture->pixelsResident());
+  EXPECT_EQ(atlas.texture->pixels32(), before);
 }
 
 TEST_F(GlScene, VertexColoursTintLitMeshes) {
