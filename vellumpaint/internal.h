@@ -172,6 +172,12 @@ inline float Distance2(glm::vec3 a, glm::vec3 b) {
   return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
+// At least n entries; entries already there keep their values.
+template <class T>
+inline void Grow_To(std::vector<T>& v, size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
 template <class T>
 inline void Grow(std::vector<T>& v, size_t n, const T& fill) {
   if (v.size() < n) v.resize(n, fill);

@@ -137,6 +137,8 @@ void Line::Reset_Kind() {
   inaccuracy_.clear();
   bevelTriangles_.clear();
   round_ = Buffers{};
+  roundVertices_ = roundTriangles_ = 0;
+  roundStale_ = false;
   joinsOrientation_.clear();
   joinsType_.clear();
   uvOffset_.clear();
@@ -301,6 +303,7 @@ bool Line::Generate(std::string_view method, bool billboard, glm::vec3 viewer) {
   Flags& f = flags_;
   if (f.structureRight) return false;
   const size_t shapes = real_.size();
+  roundStale_ = true;  // any part of the join buffers may be rebuilt below
 
   // 1. Segments.
   if (!f.segmentsMainRight) {
@@ -368,10 +371,7 @@ bool Line::Generate(std::string_view method, bool billboard, glm::vec3 viewer) {
   if (!f.joinsRight || segmentsMain_ == 0) {
     f.roundRight = f.roundTrianglesRight = f.roundUVRight = f.roundColorsRight = f.bevelTrianglesRight =
         false;
-    round_.vertices.clear();
-    round_.triangles.clear();
-    round_.uv.clear();
-    round_.colors.clear();
+    roundVertices_ = roundTriangles_ = 0;
     bevelTriangles_.clear();
     for (size_t s = 0; s < shapes; ++s) {
       const size_t joins = visual_[s].empty() ? 0 : visual_[s].size() - 1;
@@ -396,13 +396,13 @@ bool Line::Generate(std::string_view method, bool billboard, glm::vec3 viewer) {
     const size_t pts = visual_[s].size();
     if (pts < 2) continue;
     const bool features = miter_[s] || bevel_[s] || roundBudget_[s] > 0;
-    if (joins) roundBase_[s] = round_.vertices.size();
+    if (joins) roundBase_[s] = roundVertices_;
     // Joins are rebuilt only together with the vertices (see step 4), so the sweep covers both.
     if (vertices || colors || !f.mainUVRight)
       Build_Shape(s, seg, cap, method, vertices, capVertices, colors, joins && features, !f.mainUVRight);
     if (joins) {
-      round_.uv.resize(round_.vertices.size());
-      round_.colors.resize(round_.vertices.size());
+      Grow_To(scratchUV_, main_.vertices.size() + roundVertices_);
+      Grow_To(scratchColors_, main_.vertices.size() + roundVertices_);
     }
     if (!f.capsUVRight) Build_Cap_UV(s, seg, cap);
     if (!f.capsColorsRight) Build_Cap_Colors(s, seg, cap);
@@ -774,11 +774,13 @@ template <bool right>
         const auto n = static_cast<long long>(cf);
         c.budget -= n;
         const float r = widthAtP * 0.5f;
-        const size_t base = round_.vertices.size();
+        const size_t base = roundVertices_;
         const auto firstArc = static_cast<std::uint32_t>(main_.vertices.size() + base);
-        // Sized once per join and written in place; the join UVs and colours are sized after the sweep.
-        round_.vertices.resize(base + static_cast<size_t>(n));
-        glm::vec3* arc = round_.vertices.data() + base;
+        // Written straight after the strip vertices in the strip mesh's own buffer, sized once per join; the
+        // join UVs and colours are sized after the sweep.
+        roundVertices_ += static_cast<size_t>(n);
+        Grow_To(scratchVertices_, main_.vertices.size() + roundVertices_);
+        glm::vec3* arc = scratchVertices_.data() + firstArc;
         // The arc turns the direction from P to a's outer end by m steps: its cosine and sine come from
         // that direction itself and the shape's table of step rotations, which is as exact as evaluating
         // cos and sin of the summed angle, and much cheaper.
@@ -802,9 +804,10 @@ template <bool right>
             right ? a1 - static_cast<float>(n) * angle : a1 + static_cast<float>(n) * angle;
         const float left = right ? lastAngle - a2 : a2 - lastAngle;
         const bool closingTriangle = left > c.inaccuracy;
-        const size_t triBase = round_.triangles.size();
-        round_.triangles.resize(triBase + 3 * static_cast<size_t>(n + (closingTriangle ? 1 : 0)));
-        std::uint32_t* t = round_.triangles.data() + triBase;
+        const size_t triBase = main_.triangles.size() + roundTriangles_;
+        roundTriangles_ += 3 * static_cast<size_t>(n + (closingTriangle ? 1 : 0));
+        Grow_To(scratchTriangles_, main_.triangles.size() + roundTriangles_);
+        std::uint32_t* t = scratchTriangles_.data() + triBase;
         auto tri = [&t](std::uint32_t x, std::uint32_t y, std::uint32_t z) {
           t[0] = x;
           t[1] = y;
@@ -920,11 +923,11 @@ void Line::Build_Round_UV_Colors(size_t s, size_t seg, bool uv, bool colors) {
     const size_t bOut = right ? 4 * b : 4 * b + 3;
     const glm::vec2 ua = main_.uv[aOut], ub = main_.uv[bOut];
     const glm::vec4 ca = main_.colors[aOut], cb = main_.colors[bOut];
-    glm::vec2* ruv = round_.uv.data() + v;
-    glm::vec4* rcol = round_.colors.data() + v;
+    glm::vec2* ruv = scratchUV_.data() + main_.uv.size() + v;
+    glm::vec4* rcol = scratchColors_.data() + main_.colors.size() + v;
     // The fan's vertices that exist (all of them unless the buffers were cut short), in plain loops without
     // per-vertex checks so the divisions run a few lanes at a time.
-    const size_t have = v < round_.vertices.size() ? round_.vertices.size() - v : 0;
+    const size_t have = v < roundVertices_ ? roundVertices_ - v : 0;
     const int n = static_cast<size_t>(c) < have ? c : static_cast<int>(have);
     const float den = static_cast<float>(c + 1);
     if (uv) {
@@ -944,36 +947,56 @@ void Line::Build_Round_UV_Colors(size_t s, size_t seg, bool uv, bool colors) {
   }
 }
 
+// The join data lives in the strip mesh's buffers, after the strip's own: only the strip part is copied in
+// when it changed.
 void Line::Assemble() {
   strip_.name = name_;
   const std::uint32_t pending = pendingStrip_;
-  // The strip mesh is the strip buffers followed by the join buffers; without joins it is the strip buffers
-  // themselves, and nothing is copied.
-  if (round_.vertices.empty()) {
+  const size_t nv = main_.vertices.size(), nt = main_.triangles.size();
+  if (roundVertices_ == 0) {
     strip_.vertices = main_.vertices;
     strip_.uv = main_.uv;
     strip_.colors = main_.colors;
   } else {
-    strip_.vertices = (pending & kVertices) ? Concat(main_.vertices, round_.vertices, scratchVertices_)
-                                            : std::span<const glm::vec3>(scratchVertices_);
-    strip_.uv =
-        (pending & kUV) ? Concat(main_.uv, round_.uv, scratchUV_) : std::span<const glm::vec2>(scratchUV_);
-    strip_.colors = (pending & kColors) ? Concat(main_.colors, round_.colors, scratchColors_)
-                                        : std::span<const glm::vec4>(scratchColors_);
+    if (pending & kVertices)
+      std::copy(main_.vertices.begin(), main_.vertices.end(), scratchVertices_.begin());
+    if (pending & kUV) std::copy(main_.uv.begin(), main_.uv.end(), scratchUV_.begin());
+    if (pending & kColors) std::copy(main_.colors.begin(), main_.colors.end(), scratchColors_.begin());
+    strip_.vertices = std::span<const glm::vec3>(scratchVertices_.data(), nv + roundVertices_);
+    strip_.uv = std::span<const glm::vec2>(scratchUV_.data(), nv + roundVertices_);
+    strip_.colors = std::span<const glm::vec4>(scratchColors_.data(), nv + roundVertices_);
   }
-  if (round_.triangles.empty() && bevelTriangles_.empty()) {
+  if (roundTriangles_ == 0 && bevelTriangles_.empty()) {
     strip_.triangles = main_.triangles;
   } else {
+    const size_t total = nt + roundTriangles_ + bevelTriangles_.size();
     if (pending & (kTriangles | kVertices)) {
-      scratchTriangles_.resize(main_.triangles.size() + round_.triangles.size() + bevelTriangles_.size());
-      auto it = std::copy(main_.triangles.begin(), main_.triangles.end(), scratchTriangles_.begin());
-      it = std::copy(round_.triangles.begin(), round_.triangles.end(), it);
-      std::copy(bevelTriangles_.begin(), bevelTriangles_.end(), it);
+      Grow_To(scratchTriangles_, total);
+      std::copy(main_.triangles.begin(), main_.triangles.end(), scratchTriangles_.begin());
+      std::copy(bevelTriangles_.begin(), bevelTriangles_.end(),
+                scratchTriangles_.begin() + static_cast<std::ptrdiff_t>(nt + roundTriangles_));
     }
-    strip_.triangles = scratchTriangles_;
+    strip_.triangles = std::span<const std::uint32_t>(scratchTriangles_.data(), total);
   }
   Finish_Mesh(strip_, pending, stripNormals_, stripTangents_);
   Assemble_Caps();
+}
+
+// The join buffers are copied out of the strip mesh's buffers only when asked for.
+const Buffers& Line::Get_Round() const {
+  if (roundStale_) {
+    const size_t nv = main_.vertices.size(), nt = main_.triangles.size();
+    const auto from = [](const auto& v, size_t at, size_t n) {
+      return std::vector<typename std::decay_t<decltype(v)>::value_type>(
+          v.begin() + static_cast<std::ptrdiff_t>(at), v.begin() + static_cast<std::ptrdiff_t>(at + n));
+    };
+    round_.vertices = from(scratchVertices_, nv, roundVertices_);
+    round_.uv = from(scratchUV_, nv, roundVertices_);
+    round_.colors = from(scratchColors_, nv, roundVertices_);
+    round_.triangles = from(scratchTriangles_, nt, roundTriangles_);
+    roundStale_ = false;
+  }
+  return round_;
 }
 
 }  // namespace VellumPaint

@@ -277,7 +277,7 @@ class Line : public Stroke {
   static float Math_Divider(glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, glm::vec3 p4);
   static glm::vec3 Math_Intersection(glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, glm::vec3 p4, float divider);
 
-  const Buffers& Get_Round() const { return round_; }
+  const Buffers& Get_Round() const;
   const std::vector<std::uint32_t>& Get_Bevel_Triangles() const { return bevelTriangles_; }
   const PerShape<Orientation>& Get_Joins_Orientation() const { return joinsOrientation_; }
   const PerShape<int>& Get_Joins_Type() const { return joinsType_; }
@@ -323,7 +323,11 @@ class Line : public Stroke {
   std::vector<int> roundBudget_;
   std::vector<float> limit_, angle_, inaccuracy_;
   std::vector<std::uint32_t> bevelTriangles_;
-  Buffers round_;
+  // The join vertices, UVs, colours and triangles are built in place in the strip mesh's buffers (the
+  // scratch* vectors, after the strip's own entries); round_ is their copy for Get_Round, made on demand.
+  mutable Buffers round_;
+  mutable bool roundStale_ = false;
+  size_t roundVertices_ = 0, roundTriangles_ = 0;
   PerShape<Orientation> joinsOrientation_;
   PerShape<int> joinsType_;
   PerShape<glm::vec2> uvOffset_;
