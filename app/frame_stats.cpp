@@ -31,7 +31,12 @@ void FrameStats::BeginFrame() {
 void FrameStats::EndFrame(bool load) {
   const double ms = (ThreadCpuSeconds() - startCpu_) * 1000.0;
   const uint64_t made = AllocationCount() - allocAtStart_;
-  if (samplesMs_.capacity() == samplesMs_.size()) samplesMs_.reserve(samplesMs_.size() * 2 + 4096);
+  if (samplesMs_.capacity() == samplesMs_.size()) {
+    // The statistics' own storage, outside the frame's count: kept out of the trace too.
+    TraceAllocations(false);
+    samplesMs_.reserve(samplesMs_.size() * 2 + 4096);
+    TraceAllocations(frames_ >= warmup_);
+  }
   samplesMs_.push_back(static_cast<float>(ms));
   ++frames_;
   TraceNote(load ? "-- end of load frame\n" : "-- end of frame\n");

@@ -105,13 +105,24 @@ struct AudioSystem::Impl {
   std::vector<ALuint> freeStreamBuffers;
   int sourcesMade = 0;
   bool sourceLimitReached = false;
-  std::unordered_map<const AudioClip*, ALuint> buffers;  // under g_bufferMutex
+  // Under g_bufferMutex. A flat list with room made once: the first play of a clip in a fight adds no node.
+  std::vector<std::pair<const AudioClip*, ALuint>> buffers;
+  auto FindBuffer(const AudioClip* clip) {
+    return std::find_if(buffers.begin(), buffers.end(), [clip](const auto& e) { return e.first == clip; });
+  }
   int alErrorsLogged = 0;
 
   std::vector<AudioSource*> sources;  // enabled sources, in the order they were enabled
   // Finished one-shot sounds at a point, parked (inactive) for the next one: a hit's sound makes no object.
   std::vector<Ref<AudioSource>> parked;
   std::vector<AudioSource*> finished;
+  void MakeRoom() {
+    // What a busy fight reaches, made once so that play itself does not grow these lists.
+    if (sources.capacity() < 256) sources.reserve(256);
+    if (parked.capacity() < 64) parked.reserve(64);
+    if (finished.capacity() < 64) finished.reserve(64);
+    if (freeSources.capacity() < 256) freeSources.reserve(256);
+  }
   std::vector<AudioListener*> listeners;
   Ref<GameObject> camera;
   Vector3 listenerPosition{0.0f};
@@ -235,7 +246,7 @@ struct AudioSystem::Impl {
 
   ALuint BufferFor(const AudioClip& clip) {
     std::lock_guard lock(g_bufferMutex);
-    if (auto it = buffers.find(&clip); it != buffers.end()) return it->second;
+    if (auto it = FindBuffer(&clip); it != buffers.end()) return it->second;
     alGetError();
     ALuint b = 0;
     alGenBuffers(1, &b);
@@ -247,13 +258,14 @@ struct AudioSystem::Impl {
       alDeleteBuffers(1, &b);
       return 0;
     }
-    buffers.emplace(&clip, b);
+    if (buffers.capacity() == 0) buffers.reserve(256);
+    buffers.emplace_back(&clip, b);
     return b;
   }
 
   void ForgetClip(const AudioClip* clip) {
     std::lock_guard lock(g_bufferMutex);
-    auto it = buffers.find(clip);
+    auto it = FindBuffer(clip);
     if (it == buffers.end()) return;
     alDeleteBuffers(1, &it->second);
     buffers.erase(it);
@@ -591,6 +603,7 @@ void AudioSystem::SetBackend(AudioBackend backend) {
 
 AudioSystem::AudioSystem() : impl_(std::make_unique<Impl>()) {
   audio::RegisterResourceLoaders();
+  impl_->MakeRoom();
   AudioBackend choice;
   {
     std::lock_guard lock(g_choiceMutex);

@@ -13,7 +13,16 @@ struct State {
   std::filesystem::path folder;
   bool folderSet = false;
   std::map<std::type_index, std::shared_ptr<const Resources::Loader>> loaders;
-  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache;
+  // Looked up by a view of the path: a load of something already loaded allocates nothing.
+  struct KeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      if (a.first != b.first) return a.first < b.first;
+      return std::string_view(a.second) < std::string_view(b.second);
+    }
+  };
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>, KeyLess> cache;
 };
 
 State& S() {
@@ -82,11 +91,10 @@ std::filesystem::path Resources::ResolveWith(std::type_index type, std::string_v
 }
 
 std::shared_ptr<void> Resources::LoadErased(std::type_index type, std::string_view path) {
-  auto key = std::make_pair(type, std::string(path));
   std::shared_ptr<const Loader> loader;
   {
     std::lock_guard lock(S().mutex);
-    if (auto it = S().cache.find(key); it != S().cache.end()) return it->second;
+    if (auto it = S().cache.find(std::make_pair(type, path)); it != S().cache.end()) return it->second;
     auto lit = S().loaders.find(type);
     if (lit == S().loaders.end()) {
       Log::Error("No resource loader is registered for the type of \"{}\"", path);
@@ -99,7 +107,7 @@ std::shared_ptr<void> Resources::LoadErased(std::type_index type, std::string_vi
   std::shared_ptr<void> loaded = loader->load(file);
   if (!loaded) return nullptr;
   std::lock_guard lock(S().mutex);
-  auto [it, inserted] = S().cache.emplace(key, loaded);
+  auto [it, inserted] = S().cache.emplace(std::make_pair(type, std::string(path)), loaded);
   return it->second;  // another thread may have loaded it first: share that one
 }
 

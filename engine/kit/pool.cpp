@@ -201,6 +201,7 @@ void PoolSystem::DespawnLater(GameObject* instance, float delay) {
     return;
   }
   if (!tag->spawned) return;
+  if (delayed_.capacity() == 0) delayed_.reserve(256);  // the shots and effects of a busy fight
   delayed_.push_back({Ref<GameObject>(instance), tag->life, Time::timeAsDouble() + delay});
 }
 
@@ -257,6 +258,10 @@ void PoolSystem::Preload(const Prefab& prefab, int count) {
   }
   Bucket& bucket = buckets_[prefab.name];
   Transform& holder = Holder();
+  // Every instance may be parked at once later: room for that now, not when a fight ends.
+  const size_t total = bucket.all.size() + static_cast<size_t>(count);
+  if (bucket.all.capacity() < total) bucket.all.reserve(total);
+  if (bucket.parked.capacity() < total) bucket.parked.reserve(total);
   for (int i = 0; i < count; ++i) {
     GameObject* g = Build(prefab, bucket, holder.position(), math::Identity(), &holder);
     if (!g) return;

@@ -196,6 +196,11 @@ WorldImpl::WorldImpl() {
   previous_.reserve(256);
   events_.reserve(128);
   enters_.reserve(128);
+  contacts_.reserve(256);
+  ignored_.reserve(1024);
+  colliders_.reserve(512);
+  bodies_.reserve(256);
+  fastBodies_.reserve(256);
 }
 
 WorldImpl::~WorldImpl() {
@@ -534,27 +539,27 @@ bool WorldImpl::AtBodyOrigin(const ColliderRec& r) {
 void WorldImpl::Purge(const Collider& c) {
   if (ignored_.empty()) return;
   uint64_t idx = c.handleIndex();
-  for (auto it = ignored_.begin(); it != ignored_.end();) {
-    if ((*it >> 32) == idx || (*it & 0xffffffffu) == idx) {
-      it = ignored_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::erase_if(ignored_, [idx](uint64_t key) { return (key >> 32) == idx || (key & 0xffffffffu) == idx; });
 }
 
 void WorldImpl::SetIgnore(Collider& a, Collider& b, bool ignore) {
   if (&a == &b) return;
   uint64_t key = IgnoreKey(a, b);
-  bool changed = ignore ? ignored_.insert(key).second : ignored_.erase(key) > 0;
-  if (!changed) return;
+  auto at = std::lower_bound(ignored_.begin(), ignored_.end(), key);
+  const bool present = at != ignored_.end() && *at == key;
+  if (present == ignore) return;
+  if (ignore) {
+    ignored_.insert(at, key);
+  } else {
+    ignored_.erase(at);
+  }
   for (Collider* c : {&a, &b}) {
     if (c->rec_) RefreshPairsOf(*c->rec_);
   }
 }
 
 bool WorldImpl::IsIgnored(const Collider& a, const Collider& b) const {
-  return !ignored_.empty() && ignored_.count(IgnoreKey(a, b)) > 0;
+  return !ignored_.empty() && Ignored(IgnoreKey(a, b));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1169,7 +1174,7 @@ bool WorldImpl::TestTriggerPair(btBroadphasePair& pair) {
 PairType WorldImpl::Rule(const ColliderRec& a, const ColliderRec& b) const {
   if (a.body == b.body) return PairType::None;  // parts of one body, or static against static
   if (!settings_->LayersCollide(a.layer, b.layer)) return PairType::None;
-  if (!ignored_.empty() && ignored_.count(IgnoreKey(*a.comp, *b.comp))) return PairType::None;
+  if (!ignored_.empty() && Ignored(IgnoreKey(*a.comp, *b.comp))) return PairType::None;
   if (a.builtTrigger || b.builtTrigger) return PairType::Trigger;
   bool dynamicA = a.body && !a.body->kinematic;
   bool dynamicB = b.body && !b.body->kinematic;

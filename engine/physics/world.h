@@ -2,6 +2,7 @@
 // events. Included by the module's .cpp files only.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -289,7 +290,10 @@ class WorldImpl {
   uint64_t matrixStamp_ = 0;
   const Settings* settings_ = &GlobalSettings();
 
-  std::unordered_set<uint64_t> ignored_;  // pairs of collider handle indices
+  // Pairs of collider handle indices, sorted: a flat list with room made once, so the shots that ignore their
+  // shooter when they first fly add no heap node.
+  std::vector<uint64_t> ignored_;
+  bool Ignored(uint64_t key) const { return std::binary_search(ignored_.begin(), ignored_.end(), key); }
 
   std::vector<Candidate> candidates_;
   std::vector<ContactData> contacts_;

@@ -10,7 +10,10 @@ namespace engine::render {
 namespace {
 template <class T>
 void AddOnce(std::vector<T*>& list, T* item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  if (std::find(list.begin(), list.end(), item) != list.end()) return;
+  // Room for a level's worth at the first add, so that effects waking in play do not grow the lists.
+  if (list.capacity() == list.size()) list.reserve(std::max<size_t>(512, list.size() * 2));
+  list.push_back(item);
 }
 template <class T>
 void RemoveItem(std::vector<T*>& list, T* item) {

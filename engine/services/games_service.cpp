@@ -100,6 +100,7 @@ DesktopGamesService::DesktopGamesService(std::filesystem::path leaderboardFile, 
   for (ScoreResult& r : results_) r.leaderboard.reserve(64);
   entry_.player.reserve(64);
   entry_.time.reserve(32);
+  board_.Open();
 }
 
 void DesktopGamesService::Connect() {

@@ -37,6 +37,10 @@ class LocalLeaderboard {
   // fell off a full board (or of nothing), for the caller's next submission: a submission in play allocates
   // nothing once the board is full. On a failed write `entry` is given back as it came.
   bool SubmitReusing(std::string_view board, LeaderboardEntry& entry, std::string* error = nullptr);
+  // Reads the file now rather than at the first submission.
+  void Open() {
+    if (!loaded_) Load();
+  }
   // The best `count` entries of a board, best first (empty for an unknown board).
   std::vector<LeaderboardEntry> Top(std::string_view board, size_t count = kMaxEntries);
   const std::filesystem::path& file() const { return file_; }

@@ -19,7 +19,8 @@ float MusicPlayer::cubicInOut(float t, float b, float c, float d) {
 void MusicPlayer::playMusic(std::shared_ptr<engine::AudioClip> a, float fadeOutTime, float fadeInTime) {
   engine::AudioSource* s = source();
   if (!s || !a) return;
-  gameObject().name = "Music Emitter - " + a->name();
+  // Into the name's own room: a track change in play allocates nothing.
+  gameObject().name.assign("Music Emitter - ").append(a->name());
   if (s->isPlaying()) {
     fadeOut = fadeOutTime;
     fadeIn = fadeInTime;
@@ -124,10 +125,10 @@ MusicPlayer& MusicManager::getMusicPlayer() {
   return *mp;
 }
 
-void MusicManager::play(const std::string& name, float fadeOut, float fadeIn) {
+void MusicManager::play(std::string_view name, float fadeOut, float fadeIn) {
   auto clip = engine::Resources::Load<engine::AudioClip>(name);
   if (!clip) {
-    engine::Log::Warning("Could not find music \"" + name + "\" in Resources folder.");
+    engine::Log::Warning("Could not find music \"{}\" in Resources folder.", name);
     return;
   }
   play(std::move(clip), fadeOut, fadeIn);

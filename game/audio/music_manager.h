@@ -43,7 +43,7 @@ class MusicManager {
   static engine::GameObject& getMusicEmitter();
   static MusicPlayer& getMusicPlayer();
   // Logs "Could not find music "<name>" in Resources folder." when the track does not exist.
-  static void play(const std::string& name, float fadeOut, float fadeIn);
+  static void play(std::string_view name, float fadeOut, float fadeIn);
   static void play(std::shared_ptr<engine::AudioClip> clip, float fadeOut, float fadeIn);
   static void stop(float fadeOut);
   static void setVolume(float volume, float duration);

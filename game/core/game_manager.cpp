@@ -75,6 +75,10 @@ engine::Routine GameManager::LoadingRoutine(std::string level) {
 
 void GameManager::InitLevel() {
   currentGameState = GameState::Playing;
+  if (!deathFocus_) {
+    deathFocus_ = &engine::GameObject::Create("DeathCameraFocus");
+    deathFocus_->SetActive(false);
+  }
   deathCause = DeathCause::None;
   inGameGUI = nullptr;
   if (engine::GameObject* canvas = Engine::Current().Find(StaticConfig::INGAME_GUI_OBJECT)) {
@@ -154,7 +158,10 @@ void GameManager::PlayerDied(engine::Ref<engine::GameObject> killer, const engin
 
 engine::Routine GameManager::DeathCamera(engine::Ref<engine::GameObject> killer, engine::Vector3 where) {
   // The cameras follow a focus point of their own from now on: between the wreck and the killer.
-  engine::GameObject& focus = engine::GameObject::Create("DeathCameraFocus");
+  // Made with the level and parked between deaths, so a death in play makes no object.
+  engine::GameObject* parked = deathFocus_.get();
+  engine::GameObject& focus = parked ? *parked : engine::GameObject::Create("DeathCameraFocus");
+  focus.SetActive(true);
   focus.transform().SetPosition(where);
   deathFocus_ = &focus;
   engine::Ref<MobileARPGCameraController> rig;
@@ -199,8 +206,7 @@ void GameManager::EndDeathCamera() {
     deathCamera_ = 0;
     engine::Time::SetTimeScale(1.0f);
   }
-  if (engine::GameObject* focus = deathFocus_.get()) engine::Destroy(focus);
-  deathFocus_ = nullptr;
+  if (engine::GameObject* focus = deathFocus_.get()) focus->SetActive(false);
 }
 
 void GameManager::RestartCurrentLevel() {

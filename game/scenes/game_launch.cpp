@@ -122,7 +122,10 @@ void PrepareMenuAssets(engine::LoadProgress& progress) {
 
 const std::vector<RunRecord>& FinishedRuns() { return g_runs; }
 const std::vector<SceneRecord>& ActivatedScenes() { return g_scenes; }
-void RecordFinishedRun(const RunRecord& run) { g_runs.push_back(run); }
+void RecordFinishedRun(const RunRecord& run) {
+  if (g_runs.capacity() == 0) g_runs.reserve(256);  // a long autoplay's runs, without growing at a game over
+  g_runs.push_back(run);
+}
 
 std::optional<RunRecord> RunInProgress() {
   GameManager* gm = GameManager::instance.get();
