@@ -474,7 +474,7 @@ struct Line::UVContext {
   t[3] = glm::vec2(u3, v3);
 }
 
-Line::UVContext Line::Prepare_UV(size_t s, size_t seg) {
+Line::UVContext Line::Prepare_UV(size_t s, size_t seg, bool& plainInverse) {
   const std::vector<glm::vec3>& vis = visual_[s];
   UVContext u{};
   u.segs = vis.size() - 1;
@@ -486,11 +486,22 @@ Line::UVContext Line::Prepare_UV(size_t s, size_t seg) {
   u.finite = !u.infinite && u.step > 0.0f;
   u.invStep = u.finite ? 1.0f / u.step : 0.0f;
   if (u.finite || u.infinite || u.correction) {
+    // The plain normal's squared length, when wanted, is the segment's in the xy-plane: the first two terms
+    // of its squared length, so one pass gives both.
     lengths_.resize(u.segs);
-    for (size_t k = 0; k < u.segs; ++k) lengths_[k] = Distance2(vis[k], vis[k + 1]);
+    if (plainInverse) invLength_.resize(u.segs);
+    for (size_t k = 0; k < u.segs; ++k) {
+      const float dx = vis[k].x - vis[k + 1].x, dy = vis[k].y - vis[k + 1].y, dz = vis[k].z - vis[k + 1].z;
+      const float xy = dx * dx + dy * dy;
+      if (plainInverse) invLength_[k] = xy;
+      lengths_[k] = xy + dz * dz;
+    }
+    if (plainInverse) Inverse_Sqrt_Or_Zero(invLength_.data(), u.segs);
     Sqrt_In_Place(lengths_.data(), u.segs);
     for (size_t k = 0; k < u.segs; ++k) u.total += lengths_[k];
     u.length = lengths_.data();
+  } else {
+    plainInverse = false;
   }
   // A shape of zero total length maps every U to 0 instead of dividing by zero.
   u.inv = u.total > 0.0f ? 1.0f / u.total : 0.0f;
@@ -561,7 +572,13 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
   const size_t segs = pts - 1;
   glm::vec4* col = main_.colors.data() + 4 * seg;
   UVContext u{};
-  if (uv) u = Prepare_UV(s, seg);
+  // Plain normals' inverse lengths come with the UV lengths when both are wanted.
+  bool plainInverse = vertices && !billboard_;
+  if (uv) {
+    u = Prepare_UV(s, seg, plainInverse);
+  } else {
+    plainInverse = false;
+  }
 
   if (!vertices) {
     Refresh_Colors_UV(s, segs, col, u, colors, uv);
@@ -600,7 +617,7 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
   uvo[2 * segs + 1] = glm::vec2(0.0f);
 
   if (colors) Refresh_Colors_UV(s, segs, col, u, true, false);
-  if (!bb) Plain_Inverse_Lengths(vis, segs);
+  if (!bb && !plainInverse) Plain_Inverse_Lengths(vis, segs);
   const float* invLength = invLength_.data();
   const float* w = nullptr;
   if (perWidths) {

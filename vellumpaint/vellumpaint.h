@@ -303,7 +303,9 @@ class Line : public Stroke {
   void Plain_Inverse_Lengths(const std::vector<glm::vec3>& vis, size_t segs);
   void Close_Shape(JoinContext& c, size_t s, size_t seg, std::string_view method, bool joins,
                    const UVContext& u, bool uv, float before);
-  UVContext Prepare_UV(size_t s, size_t seg);
+  // The UV rules of shape s; with plainInverse set it also makes the plain normals' inverse lengths, and
+  // clears plainInverse when it did not.
+  UVContext Prepare_UV(size_t s, size_t seg, bool& plainInverse);
   static void Write_UV(const UVContext& u, size_t k, float before);
   void Join(JoinContext& c, Quad& qa, Quad& qb, size_t a, size_t b, size_t j, bool closing, glm::vec3 prev,
             glm::vec3 p, glm::vec3 next, float widthAtP);

@@ -95,7 +95,7 @@ double Max(const std::vector<double>& v) {
 
 BENCHMARK(BM_FullRebuild)
     ->Arg(static_cast<int>(Joins::Miter))
-    ->ArgName("round")
+    ->ArgName("miter")
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 BENCHMARK(BM_FullRebuild)
     ->Arg(static_cast<int>(Joins::Round))
@@ -109,7 +109,7 @@ BENCHMARK(BM_FullRebuild)
     ->Arg(static_cast<int>(Joins::None))
     ->ArgName("plain")
     ->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
-BENCHMARK(BM_ColorOnly)->Arg(static_cast<int>(Joins::Miter))->ArgName("round")->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+BENCHMARK(BM_ColorOnly)->Arg(static_cast<int>(Joins::Miter))->ArgName("miter")->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 BENCHMARK(BM_ColorOnly)->Arg(static_cast<int>(Joins::Round))->ArgName("round")->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 BENCHMARK(BM_NoChange);
 
