@@ -725,6 +725,8 @@ void AudioSource::OnEnable() {
     registered_ = true;
     m.sources.push_back(this);
   }
+  // Room for a gun's overlapping shots when the source wakes (in a load), not at its first shot in play.
+  if (shots_.capacity() == 0) shots_.reserve(8);
   if (playOnAwake && clip) Play();
 }
 

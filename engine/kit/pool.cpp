@@ -201,7 +201,7 @@ void PoolSystem::DespawnLater(GameObject* instance, float delay) {
     return;
   }
   if (!tag->spawned) return;
-  if (delayed_.capacity() == 0) delayed_.reserve(256);  // the shots and effects of a busy fight
+  if (delayed_.capacity() == 0) delayed_.reserve(256);
   delayed_.push_back({Ref<GameObject>(instance), tag->life, Time::timeAsDouble() + delay});
 }
 
@@ -262,6 +262,7 @@ void PoolSystem::Preload(const Prefab& prefab, int count) {
   const size_t total = bucket.all.size() + static_cast<size_t>(count);
   if (bucket.all.capacity() < total) bucket.all.reserve(total);
   if (bucket.parked.capacity() < total) bucket.parked.reserve(total);
+  if (delayed_.capacity() == 0) delayed_.reserve(256);  // the shots and effects of a busy fight
   for (int i = 0; i < count; ++i) {
     GameObject* g = Build(prefab, bucket, holder.position(), math::Identity(), &holder);
     if (!g) return;

@@ -168,6 +168,11 @@ class ShakeDriver final : public TweenDriver {
     }
     return ::operator new(size);
   }
+  // A few drivers ready before play: the first shakes of a fight allocate nothing either.
+  static void Prewarm(size_t count) {
+    std::vector<void*>& free = FreeList();
+    while (free.size() < count && free.size() < free.capacity()) free.push_back(::operator new(sizeof(ShakeDriver)));
+  }
   static void operator delete(void* p, std::size_t size) {
     std::vector<void*>& free = FreeList();
     if (size == sizeof(ShakeDriver) && free.size() < free.capacity()) {
@@ -534,6 +539,7 @@ float Tween::Elapsed() const {
 
 void Tweens::Init(const TweenSettings& settings) {
   Runner().Configure(settings);
+  ShakeDriver::Prewarm(4);
 }
 
 Tween Tweens::Create(std::unique_ptr<TweenDriver> driver, float duration, Object* target) {

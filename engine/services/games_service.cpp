@@ -37,6 +37,7 @@ int GamesService::SubscribeConnectionResult(ConnectionHandler handler) {
 
 int GamesService::SubscribeScoreSubmitted(ScoreHandler handler) {
   scoreHandlers_.push_back({nextId_, std::move(handler)});
+  deliveringScore_.reserve(scoreHandlers_.size());
   return nextId_++;
 }
 

@@ -40,6 +40,7 @@ class LocalLeaderboard {
   // Reads the file now rather than at the first submission.
   void Open() {
     if (!loaded_) Load();
+    text_.reserve(16384);  // a full board of a few boards
   }
   // The best `count` entries of a board, best first (empty for an unknown board).
   std::vector<LeaderboardEntry> Top(std::string_view board, size_t count = kMaxEntries);

@@ -36,7 +36,7 @@ Text& CreateText(Transform& parent, std::string name, std::string text, float fo
   GameObject& o = CreateUIObject(std::move(name), parent);
   o.GetComponent<RectTransform>()->sizeDelta = Vector2(300.0f, fontSize * 1.5f);
   auto& t = o.AddComponent<Text>();
-  t.text = std::move(text);
+  t.text.assign(text);  // into the room the text made for itself, which a label changed in play reuses
   t.fontSize = fontSize;
   t.alignment = alignment;
   t.color = color;

@@ -457,6 +457,7 @@ Text::Text() {
   layout_.quads.reserve(kTextRoom);
   layout_.lineWidths.reserve(8);
   laidText_.reserve(kTextRoom);
+  text.reserve(kTextRoom);
 }
 
 Font* Text::activeFont() {

@@ -35,6 +35,7 @@ void Segment(size_t count, float t, size_t& k, float& f) {
 class RibbonShelf : public engine::Subsystem {
  public:
   static constexpr size_t kMaxShelved = 8;
+  RibbonShelf() { ribbons.reserve(kMaxShelved); }
   struct Ribbon {
     engine::Ref<engine::GameObject> object;
     engine::Ref<engine::MeshRenderer> renderer;
@@ -116,7 +117,8 @@ void MyTrail::Awake() {
 }
 
 bool MyTrail::TakeShelvedRibbon() {
-  auto* shelf = engine::Engine::Current().FindSubsystem<RibbonShelf>();
+  // Made here, while the trail wakes (in a load), rather than when the first trail is destroyed in play.
+  auto* shelf = &engine::Engine::Current().GetSubsystem<RibbonShelf>();
   while (shelf && !shelf->ribbons.empty()) {
     RibbonShelf::Ribbon r = std::move(shelf->ribbons.back());
     shelf->ribbons.pop_back();

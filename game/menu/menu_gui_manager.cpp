@@ -23,8 +23,9 @@ void Show(const engine::Ref<C>& c, bool on) {
   if (C* p = c.get()) p->gameObject().SetActive(on);
 }
 
-std::string CreditsLine(int credits) {
-  return "CREDITS : " + ScriptUtility::FormatNumber(credits);
+// Written into the label's own string, so the count-up in the menu allocates nothing.
+void SetCreditsLine(std::string& out, int credits) {
+  out.assign("CREDITS : ").append(ScriptUtility::FormatNumber(credits));
 }
 
 }  // namespace
@@ -155,7 +156,7 @@ void MenuGUIManager::CloseUnlockErrorPopup() {
 
 void MenuGUIManager::RefreshCreditsUI() {
   DataManager* data = DataManager::instance.get();
-  if (txtTotalCredits && data) txtTotalCredits->text = CreditsLine(data->GetTotalCredits());
+  if (txtTotalCredits && data) SetCreditsLine(txtTotalCredits->text, data->GetTotalCredits());
 }
 
 void MenuGUIManager::AdjustCreditsAfterBuy(int amount) {
@@ -177,7 +178,7 @@ engine::Routine MenuGUIManager::ReduceCredits(int startCredits) {
     step = std::max(step, 1);
     startCredits -= step;
     totalCreditsAdjust -= step;
-    if (txtTotalCredits) txtTotalCredits->text = CreditsLine(startCredits);
+    if (txtTotalCredits) SetCreditsLine(txtTotalCredits->text, startCredits);
     co_await engine::NextFrame();
   }
   isAdjustingCredits = false;

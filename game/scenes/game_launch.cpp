@@ -123,7 +123,6 @@ void PrepareMenuAssets(engine::LoadProgress& progress) {
 const std::vector<RunRecord>& FinishedRuns() { return g_runs; }
 const std::vector<SceneRecord>& ActivatedScenes() { return g_scenes; }
 void RecordFinishedRun(const RunRecord& run) {
-  if (g_runs.capacity() == 0) g_runs.reserve(256);  // a long autoplay's runs, without growing at a game over
   g_runs.push_back(run);
 }
 
@@ -143,6 +142,7 @@ std::vector<std::string> LevelSceneNames() { return g_levelNames; }
 
 bool Launch(engine::Engine& engine, const LaunchOptions& options) {
   g_runs.clear();
+  g_runs.reserve(256);  // a long autoplay's runs, without growing at a game over
   g_scenes.clear();
   engine.GetSubsystem<SceneRecorder>();
   // One physics step per frame at 60 frames per second: planes moved by velocity glide without judder.
