@@ -136,6 +136,11 @@ class AudioSource : public Component {
   // source (null without a clip).
   static AudioSource* PlayClipAtPoint(std::shared_ptr<AudioClip> clip, const Vector3& position,
                                       float volume = 1.0f);
+  // Makes `count` parked sources for PlayClipAtPoint in the active scene (a level's load: its hits then make
+  // no objects in play).
+  static void PrepareClipsAtPoint(int count);
+  // Room for `count` overlapping one-shots (a gun's), made now rather than at the first shot.
+  void ReserveOneShots(size_t count);
   // The audio sources of the loaded scenes (the active scene's in creation order, then those that survive
   // scene loads); only active and enabled ones unless told otherwise.
   static std::vector<AudioSource*> All(bool includeInactive = false);

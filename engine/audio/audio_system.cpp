@@ -725,8 +725,6 @@ void AudioSource::OnEnable() {
     registered_ = true;
     m.sources.push_back(this);
   }
-  // Room for a gun's overlapping shots when the source wakes (in a load), not at its first shot in play.
-  if (shots_.capacity() == 0) shots_.reserve(8);
   if (playOnAwake && clip) Play();
 }
 
@@ -875,6 +873,24 @@ void AudioSource::SetTime(float seconds) {
     alSourcei(main_.mixerSource, AL_SAMPLE_OFFSET, static_cast<ALint>(frames));
   } else {
     main_.position = frames;
+  }
+}
+
+void AudioSource::ReserveOneShots(size_t count) {
+  if (shots_.capacity() < count) shots_.reserve(count);
+}
+
+void AudioSource::PrepareClipsAtPoint(int count) {
+  AudioSystem::Impl& m = Sys();
+  std::erase_if(m.parked, [](const Ref<AudioSource>& r) { return !r; });  // those of scenes gone
+  for (int i = 0; i < count; ++i) {
+    GameObject& object = GameObject::Create("Audio At Point");
+    AudioSource& source = object.AddComponent<AudioSource>();
+    source.playOnAwake = false;
+    source.spatialBlend = 1.0f;
+    source.temporary_ = true;
+    object.SetActive(false);
+    m.parked.emplace_back(&source);
   }
 }
 

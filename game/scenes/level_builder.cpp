@@ -260,6 +260,8 @@ void PreloadLevelPools() {
   TopUp(WeaponTemplateNames::kExplosion, enemies + 3);
   // The enemies alive, and one more waiting while the last one dies.
   if (DataManager* data = DataManager::instance.get()) TopUp(data->enemyTemplate, enemies + 1);
+  // The hit sounds of a busy moment.
+  engine::AudioSource::PrepareClipsAtPoint(24);
 }
 
 void BuildLevelScene(const LevelLayout& layout) {

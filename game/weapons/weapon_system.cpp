@@ -28,6 +28,7 @@ void WeaponSystem::Awake() {
       audioSource = &source;
     }
   }
+  audioSource->ReserveOneShots(8);  // a gun's overlapping shots
 }
 
 void WeaponSystem::Update() {
