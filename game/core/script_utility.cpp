@@ -5,13 +5,13 @@
 
 namespace tidewing {
 
-void ScriptUtility::SetBool(const std::string& name, bool booleanValue) {
+void ScriptUtility::SetBool(std::string_view name, bool booleanValue) {
   engine::Preferences::SetInt(name, booleanValue ? 1 : 0);
 }
 
-bool ScriptUtility::GetBool(const std::string& name) { return engine::Preferences::GetInt(name, 0) == 1; }
+bool ScriptUtility::GetBool(std::string_view name) { return engine::Preferences::GetInt(name, 0) == 1; }
 
-bool ScriptUtility::GetBool(const std::string& name, bool defaultValue) {
+bool ScriptUtility::GetBool(std::string_view name, bool defaultValue) {
   if (!engine::Preferences::HasKey(name)) return defaultValue;
   return engine::Preferences::GetInt(name, 0) == 1;
 }

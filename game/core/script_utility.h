@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace engine {
 class Texture;
@@ -14,10 +15,10 @@ class ScriptUtility {
  public:
   static inline std::string format = "F0";
 
-  static void SetBool(const std::string& name, bool booleanValue);
+  static void SetBool(std::string_view name, bool booleanValue);
   // True exactly when the integer stored under `name` is 1 (absent reads as false).
-  static bool GetBool(const std::string& name);
-  static bool GetBool(const std::string& name, bool defaultValue);
+  static bool GetBool(std::string_view name);
+  static bool GetBool(std::string_view name, bool defaultValue);
 
   // Minutes, seconds and hundredths: 123.45 gives "02:03.45"; minutes are not limited to two digits.
   static std::string FormatTime(float time);
