@@ -63,7 +63,8 @@ class Subsystem {
 
 class Scene {
  public:
-  explicit Scene(std::string name) : name_(std::move(name)) {}
+  // Room for a level's objects, so that instances moved into it in play do not grow the list.
+  explicit Scene(std::string name) : name_(std::move(name)) { objects_.reserve(1024); }
   const std::string& name() const { return name_; }
   // Every object of the scene, in creation order (destroyed ones are removed at the end of the frame).
   const std::vector<GameObject*>& objects() const { return objects_; }

@@ -505,6 +505,9 @@ void Text::Populate(DrawContext& ctx) {
   auto emit = [&](Vector2 offset, const Color& c) {
     vertices.clear();
     indices.clear();
+    // Room for a long label at once, rather than growing to it the first time one shows.
+    if (vertices.capacity() < layout_.quads.size() * 4) vertices.reserve(std::max<size_t>(1024, layout_.quads.size() * 8));
+    if (indices.capacity() < layout_.quads.size() * 6) indices.reserve(std::max<size_t>(1536, layout_.quads.size() * 12));
     for (const GlyphQuad& q : layout_.quads) {
       auto base = static_cast<uint32_t>(vertices.size());
       Vector2 a = q.min + offset, b = q.max + offset;
