@@ -93,7 +93,41 @@ template <bool billboard, bool perWidths>
 void Raw_Quads(const glm::vec3* vis, const float* invLength, const float* w, float wBase, glm::vec3 viewer,
                size_t k0, size_t k1, glm::vec3* out, glm::vec2* uvo) {
   float wA = perWidths ? w[k0] : wBase;
-  for (size_t k = k0; k < k1; ++k) {
+  size_t k = k0;
+#if defined(__SSE2__)
+  if constexpr (!billboard) {
+    // The same arithmetic four lanes at a time (lane 3 unused). Each quad is stored with overlapping
+    // four-float stores in order, so every lane 3 is overwritten by the next vertex, and the last vertex with
+    // an exact three-float store; the last quad of the range is left to the plain loop below.
+    auto load3 = [](const glm::vec3& v) {
+      const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x));
+      return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+    };
+    const __m128 zero = _mm_setzero_ps();
+    __m128 a = k < k1 ? load3(vis[k]) : zero;
+    for (; k + 1 < k1; ++k) {
+      const __m128 b = load3(vis[k + 1]);
+      const float wB = perWidths ? w[k + 1] : wBase;
+      // n = (a.y - b.y, b.x - a.x, 0) / length, each lane as the plain normal computes it.
+      const __m128 t = _mm_shuffle_ps(_mm_sub_ps(a, b), _mm_sub_ps(b, a), _MM_SHUFFLE(0, 0, 1, 1));
+      const __m128 n =
+          _mm_mul_ps(_mm_shuffle_ps(t, zero, _MM_SHUFFLE(0, 0, 2, 0)), _mm_set1_ps(invLength[k]));
+      const __m128 hA = _mm_mul_ps(n, _mm_set1_ps(wA * 0.5f)), hB = _mm_mul_ps(n, _mm_set1_ps(wB * 0.5f));
+      float* q = &out[4 * k].x;
+      const __m128 q3 = _mm_sub_ps(a, hA);
+      _mm_storeu_ps(q, _mm_add_ps(a, hA));
+      _mm_storeu_ps(q + 3, _mm_add_ps(b, hB));
+      _mm_storeu_ps(q + 6, _mm_sub_ps(b, hB));
+      _mm_storel_pi(reinterpret_cast<__m64*>(q + 9), q3);
+      _mm_store_ss(q + 11, _mm_movehl_ps(q3, q3));
+      uvo[2 * k] = glm::vec2(0.0f, wB > wA ? (wB - wA) / (2.0f * wB) : 0.0f);
+      uvo[2 * k + 1] = glm::vec2(0.0f, wA > wB ? (wA - wB) / (2.0f * wA) : 0.0f);
+      a = b;
+      wA = wB;
+    }
+  }
+#endif
+  for (; k < k1; ++k) {
     const glm::vec3 a = vis[k], b = vis[k + 1];
     const float wB = perWidths ? w[k + 1] : wBase;
     glm::vec3 hA, hB;
