@@ -172,6 +172,18 @@ void LocalLeaderboard::SerializeInto(std::string& out) const {
   out.append(",\n  \"version\": 1\n}\n");
 }
 
+void LocalLeaderboard::Open() {
+  if (!loaded_) Load();
+  text_.reserve(16384);  // a full board of a few boards
+  if (spares_.empty()) {
+    spares_.resize(kMaxEntries);
+    for (LeaderboardEntry& e : spares_) {
+      e.player.reserve(32);
+      e.time.reserve(32);
+    }
+  }
+}
+
 bool LocalLeaderboard::Submit(std::string_view board, LeaderboardEntry entry, std::string* error) {
   return SubmitReusing(board, entry, error);
 }
@@ -211,6 +223,10 @@ bool LocalLeaderboard::SubmitReusing(std::string_view board, LeaderboardEntry& e
     if (created) boards_.erase(it);
     if (error) *error = writeError;
     return false;
+  }
+  if (!fellOff && !spares_.empty()) {
+    entry = std::move(spares_.back());
+    spares_.pop_back();
   }
   return true;
 }

@@ -38,10 +38,7 @@ class LocalLeaderboard {
   // nothing once the board is full. On a failed write `entry` is given back as it came.
   bool SubmitReusing(std::string_view board, LeaderboardEntry& entry, std::string* error = nullptr);
   // Reads the file now rather than at the first submission.
-  void Open() {
-    if (!loaded_) Load();
-    text_.reserve(16384);  // a full board of a few boards
-  }
+  void Open();
   // The best `count` entries of a board, best first (empty for an unknown board).
   std::vector<LeaderboardEntry> Top(std::string_view board, size_t count = kMaxEntries);
   const std::filesystem::path& file() const { return file_; }
@@ -58,6 +55,7 @@ class LocalLeaderboard {
   std::filesystem::path file_;
   AtomicFileWriter writer_;
   std::string text_;  // reused by every write
+  std::vector<LeaderboardEntry> spares_;  // strings with room, lent to entries while the boards fill up
   std::map<std::string, std::vector<LeaderboardEntry>, std::less<>> boards_;
   bool loaded_ = false;
 };
