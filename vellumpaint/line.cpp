@@ -688,8 +688,8 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
     raw(vis.data(), invLength, w, wBase, viewer, k0, k1, out, uvo);
     if (joins) {
       for (size_t k = std::max<size_t>(k0, 1); k < k1; ++k)
-        Join(c, *reinterpret_cast<Quad*>(out + 4 * (k - 1)), *reinterpret_cast<Quad*>(out + 4 * k),
-             seg + k - 1, seg + k, k - 1, false, vis[k - 1], vis[k], vis[k + 1], perWidths ? w[k] : wBase);
+        Join_Open(c, out + 4 * (k - 1), out + 4 * k, seg + k - 1, seg + k, k - 1, vis[k - 1], vis[k],
+                  vis[k + 1], perWidths ? w[k] : wBase);
     }
     if (uv) {
       for (; uvNext + 1 < k1; ++uvNext) {
@@ -714,6 +714,90 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
     Join_Turn<false>(c, qa, qb, a, b, j, closing, aStartLeft, aStartRight, p, widthAtP);
   }
   // Otherwise straight within the tolerance: no join.
+}
+
+// A join between two quads that share their corner points (every join but the closing one), its two corner
+// intersections at once: lanes 0-1 hold the left edges' (x, y), lanes 2-3 the right edges'. Each lane does
+// Divider_Of's and Intersection_Inv's arithmetic in their order, so the corners come out as Join_Turn makes
+// them; the decisions and stores follow Join_Turn too.
+[[gnu::always_inline]] inline void Line::Join_Open(JoinContext& c, glm::vec3* qa, glm::vec3* qb, size_t a,
+                                                   size_t b, size_t j, glm::vec3 prev, glm::vec3 p,
+                                                   glm::vec3 next, float widthAtP) {
+#if defined(__SSE2__)
+  const float o = Orientation_Of(prev, p, next);
+  const bool right = o > c.inaccuracy;
+  if (!right && !(o < -c.inaccuracy)) return;  // straight within the tolerance: no join
+  auto pair = [](const glm::vec3& l, const glm::vec3& r) {
+    const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&l.x));
+    return _mm_loadh_pi(lo, reinterpret_cast<const __m64*>(&r.x));
+  };
+  // Edges p1 -> p2 of quad a and p3 -> p4 of quad b: left a0 -> a1, b0 -> b1; right a3 -> a2, b3 -> b2.
+  const __m128 v1 = pair(qa[0], qa[3]), v2 = pair(qa[1], qa[2]), v3 = pair(qb[0], qb[3]),
+               v4 = pair(qb[1], qb[2]);
+  constexpr int kSwap = _MM_SHUFFLE(2, 3, 0, 1), kFirst = _MM_SHUFFLE(2, 2, 0, 0);
+  const __m128 d12 = _mm_sub_ps(v1, v2), d34 = _mm_sub_ps(v3, v4);
+  const __m128 pd = _mm_mul_ps(d12, _mm_shuffle_ps(d34, d34, kSwap));
+  const __m128 divider = _mm_sub_ps(pd, _mm_shuffle_ps(pd, pd, kSwap));  // lanes 0 and 2
+  const __m128 pa = _mm_mul_ps(v1, _mm_shuffle_ps(v2, v2, kSwap));
+  const __m128 pb = _mm_mul_ps(v3, _mm_shuffle_ps(v4, v4, kSwap));
+  const __m128 av = _mm_sub_ps(pa, _mm_shuffle_ps(pa, pa, kSwap)),
+               bv = _mm_sub_ps(pb, _mm_shuffle_ps(pb, pb, kSwap));
+  const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(divider, divider, kFirst));
+  const __m128 num = _mm_sub_ps(_mm_mul_ps(_mm_shuffle_ps(av, av, kFirst), d34),
+                                _mm_mul_ps(d12, _mm_shuffle_ps(bv, bv, kFirst)));
+  const __m128 xy = _mm_mul_ps(num, inv);
+  // Squared distances to the ends of quad a's edges (their z difference is 0), in lanes 0 and 2.
+  const __m128 e = _mm_sub_ps(xy, v2), e2 = _mm_mul_ps(e, e);
+  const __m128 dist = _mm_add_ps(e2, _mm_shuffle_ps(e2, e2, kSwap));
+  const int ok = _mm_movemask_ps(_mm_cmpneq_ps(divider, _mm_setzero_ps())) &
+                 _mm_movemask_ps(_mm_cmplt_ps(dist, _mm_set1_ps(c.limit2)));
+  if (!(ok & (right ? 4 : 1))) return;  // no inner intersection, or too far away
+  const __m128 root = _mm_sqrt_ps(dist);
+  const float rootLeft = _mm_cvtss_f32(root), rootRight = _mm_cvtss_f32(_mm_movehl_ps(root, root));
+  auto pull_left = [&] {
+    _mm_storel_pi(reinterpret_cast<__m64*>(&qa[1].x), xy);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&qb[0].x), xy);
+    qb[0].z = qa[1].z;
+  };
+  auto pull_right = [&] {
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&qa[2].x), xy);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&qb[3].x), xy);
+    qb[3].z = qa[2].z;
+  };
+  const Orientation side = right ? Orientation::Right : Orientation::Left;
+  glm::vec2* uvo = c.uvo;
+  if (c.miter && (ok & (right ? 1 : 4))) {
+    pull_left();
+    pull_right();
+    c.sides[j] = side;
+    c.types[j] = -1;
+    // U shifts: the outer side forwards, the inner side back.
+    uvo[2 * j].x = right ? rootLeft : -rootLeft;
+    uvo[2 * j + 1].x = right ? -rootRight : rootRight;
+    return;
+  }
+  const size_t A = 4 * a, B = 4 * b;
+  const auto C = static_cast<std::uint32_t>(B + (right ? 3 : 0));
+  const int type =
+      right ? Join_Round_Bevel<true>(c, static_cast<std::uint32_t>(A + 1), C, static_cast<std::uint32_t>(B),
+                                     qa[1], qb[0], p, widthAtP)
+            : Join_Round_Bevel<false>(c, static_cast<std::uint32_t>(A + 2), C,
+                                      static_cast<std::uint32_t>(B + 3), qa[2], qb[3], p, widthAtP);
+  if (type != 0) {
+    c.sides[j] = side;
+    c.types[j] = type;
+    if (right) {
+      pull_right();
+    } else {
+      pull_left();
+    }
+    uvo[2 * j].x = right ? 0.0f : -rootLeft;
+    uvo[2 * j + 1].x = right ? -rootRight : 0.0f;
+  }
+#else
+  Join(c, *reinterpret_cast<Quad*>(qa), *reinterpret_cast<Quad*>(qb), a, b, j, false, prev, p, next,
+       widthAtP);
+#endif
 }
 
 // The corner indices are constants per side, so both quads stay in registers.
