@@ -1,5 +1,6 @@
 #include "engine/core/engine.h"
 
+#include <malloc.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "engine/core/engine_internal.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/io/resources.h"
 
 namespace engine {
 namespace {
@@ -452,6 +454,9 @@ void Engine::ActivateScene(const std::string& name, bool alreadyPrepared) {
   if (def.build) def.build();
   EndConstruction();
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i].second->OnSceneLoaded(*active_);
+  // Not while another load reads ahead: what it has read would look unused. The freed pages go back to the
+  // system at once rather than sit in the allocator's free lists.
+  if (loads_.empty() && Resources::ReleaseUnused() > 0) malloc_trim(0);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

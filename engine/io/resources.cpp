@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <cstdlib>
+#include <set>
 
 #include "engine/core/log.h"
 
@@ -22,7 +23,13 @@ struct State {
       return std::string_view(a.second) < std::string_view(b.second);
     }
   };
-  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>, KeyLess> cache;
+  struct Entry {
+    std::shared_ptr<void> resource;
+    uint64_t asked = 0;  // the sweep during which a Load last asked for it
+  };
+  std::map<std::pair<std::type_index, std::string>, Entry, KeyLess> cache;
+  std::set<std::type_index> releasedWithScenes;
+  uint64_t sweep = 0;
 };
 
 State& S() {
@@ -94,7 +101,10 @@ std::shared_ptr<void> Resources::LoadErased(std::type_index type, std::string_vi
   std::shared_ptr<const Loader> loader;
   {
     std::lock_guard lock(S().mutex);
-    if (auto it = S().cache.find(std::make_pair(type, path)); it != S().cache.end()) return it->second;
+    if (auto it = S().cache.find(std::make_pair(type, path)); it != S().cache.end()) {
+      it->second.asked = S().sweep;
+      return it->second.resource;
+    }
     auto lit = S().loaders.find(type);
     if (lit == S().loaders.end()) {
       Log::Error("No resource loader is registered for the type of \"{}\"", path);
@@ -107,8 +117,34 @@ std::shared_ptr<void> Resources::LoadErased(std::type_index type, std::string_vi
   std::shared_ptr<void> loaded = loader->load(file);
   if (!loaded) return nullptr;
   std::lock_guard lock(S().mutex);
-  auto [it, inserted] = S().cache.emplace(std::make_pair(type, std::string(path)), loaded);
-  return it->second;  // another thread may have loaded it first: share that one
+  auto [it, inserted] =
+      S().cache.emplace(std::make_pair(type, std::string(path)), State::Entry{loaded, S().sweep});
+  it->second.asked = S().sweep;
+  return it->second.resource;  // another thread may have loaded it first: share that one
+}
+
+void Resources::MarkReleasedWithScenes(std::type_index type) {
+  std::lock_guard lock(S().mutex);
+  S().releasedWithScenes.insert(type);
+}
+
+size_t Resources::ReleaseUnused() {
+  std::vector<std::shared_ptr<void>> dropped;  // freed outside the lock
+  {
+    std::lock_guard lock(S().mutex);
+    State& s = S();
+    for (auto it = s.cache.begin(); it != s.cache.end();) {
+      const State::Entry& e = it->second;
+      if (s.releasedWithScenes.count(it->first.first) && e.asked < s.sweep && e.resource.use_count() == 1) {
+        dropped.push_back(std::move(it->second.resource));
+        it = s.cache.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    ++s.sweep;
+  }
+  return dropped.size();
 }
 
 void Resources::ClearCache() {

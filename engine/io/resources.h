@@ -37,6 +37,15 @@ class Resources {
   static std::filesystem::path Resolve(std::string_view path);
 
   static void ClearCache();
+  // Resources of type T go with the scenes that use them: see ReleaseUnused.
+  template <class T>
+  static void ReleaseWithScenes() {
+    MarkReleasedWithScenes(std::type_index(typeid(T)));
+  }
+  // Called at each scene change: drops the cached resources of the types above that nothing outside the cache
+  // holds and that no Load asked for since the previous call. The last scene's textures go once the new one
+  // does not use them, while what a background load has just read for the new scene stays. Returns how many.
+  static size_t ReleaseUnused();
 
   struct Loader {
     std::vector<std::string> extensions;
@@ -47,6 +56,7 @@ class Resources {
   static std::filesystem::path ResolveWith(std::type_index type, std::string_view path);
   static std::shared_ptr<void> LoadErased(std::type_index type, std::string_view path);
   static void RegisterErased(std::type_index type, Loader loader);
+  static void MarkReleasedWithScenes(std::type_index type);
 };
 
 template <class T>

@@ -382,6 +382,9 @@ void RegisterResourceLoaders() {
                                        [](const std::filesystem::path& p) { return Texture::LoadFile(p); });
     Resources::RegisterLoader<Mesh>({".obj"},
                                     [](const std::filesystem::path& p) { return Mesh::LoadObj(p); });
+    // Images and models are the bulk of a scene's memory; the next scene rarely needs the last one's.
+    Resources::ReleaseWithScenes<Texture>();
+    Resources::ReleaseWithScenes<Mesh>();
   });
 }
 

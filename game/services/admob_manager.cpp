@@ -36,7 +36,8 @@ void AdmobManager::InitAdmob() {
   ads.AttachTo(gameObject());
   ads.SetHouseAds(&AdmobManager::HouseAds);
   // Their icons are read now, not the first time an ad shows one in play.
-  for (const char* icon : {"UI/Icon_Lock", "UI/Icon_Shop", "UI/Icon_Star", "UI/Icon_Coin"}) engine::ui::LoadSprite(icon);
+  for (const char* icon : {"UI/Icon_Lock", "UI/Icon_Shop", "UI/Icon_Star", "UI/Icon_Coin"})
+    adIcons_.push_back(engine::ui::LoadSprite(icon));
   ads.Initialize(StaticConfig::MY_BANNERS_AD_UNIT_ID);
   ads.SetInterstitialUnitId(StaticConfig::MY_INTERSTISIALS_AD_UNIT_ID);
   InitBanner();

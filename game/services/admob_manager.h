@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/core.h"
+#include "engine/render/texture.h"
 #include "engine/services/ads.h"
 
 namespace tidewing {
@@ -34,6 +35,7 @@ class AdmobManager : public engine::Component {
 
  private:
   bool initialized_ = false;
+  std::vector<std::shared_ptr<engine::Texture>> adIcons_;  // held, so that no scene change lets them go
 };
 
 }  // namespace tidewing

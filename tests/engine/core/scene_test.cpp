@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/core/core.h"
+#include "engine/io/resources.h"
 
 using namespace engine;
 
@@ -69,6 +72,52 @@ TEST(Scenes, AsyncLoadPreparesOnAWorkerAndReachesOne) {
   EXPECT_FLOAT_EQ(op->progress(), 1.0f);
   EXPECT_NE(workerThread, std::this_thread::get_id());
   EXPECT_NE(engine.Find("levelObject"), nullptr);
+}
+
+struct Blob {};
+struct KeptBlob {};
+
+TEST(Scenes, ResourcesOnlyTheLastSceneUsedGoAtTheNextSceneChange) {
+  auto dir = std::filesystem::temp_directory_path() / "tidewing_scene_resources";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"held", "usedByA", "readAhead", "kept"})
+    std::ofstream(dir / (std::string(name) + ".blob")) << "x";
+  const std::filesystem::path assets = Resources::AssetFolder();
+  Resources::SetAssetFolder(dir);
+  Resources::RegisterLoader<Blob>({".blob"},
+                                  [](const std::filesystem::path&) { return std::make_shared<Blob>(); });
+  Resources::RegisterLoader<KeptBlob>(
+      {".blob"}, [](const std::filesystem::path&) { return std::make_shared<KeptBlob>(); });
+  Resources::ReleaseWithScenes<Blob>();
+  std::weak_ptr<Blob> usedByA, readAhead;
+  std::weak_ptr<KeptBlob> kept;
+  std::shared_ptr<Blob> held;
+  {
+    Engine engine;
+    engine.RegisterScene("A", [&] {
+      held = Resources::Load<Blob>("held");
+      usedByA = Resources::Load<Blob>("usedByA");
+      kept = Resources::Load<KeptBlob>("kept");  // a type that stays cached
+    });
+    engine.RegisterScene(
+        "B", SceneDefinition{[] {}, [&](LoadProgress&) { readAhead = Resources::Load<Blob>("readAhead"); }});
+    engine.LoadScene("A");
+    engine.Frame();
+    EXPECT_FALSE(usedByA.expired());  // asked for by the scene that just began
+    auto op = engine.LoadSceneAsync("B");
+    for (int i = 0; i < 2000 && !op->isDone(); ++i) {
+      engine.Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(op->isDone());
+    EXPECT_TRUE(usedByA.expired());
+    EXPECT_FALSE(readAhead.expired());  // read for B, which may still ask for it
+    EXPECT_FALSE(kept.expired());
+    EXPECT_EQ(Resources::Load<Blob>("held"), held);
+  }
+  Resources::SetAssetFolder(assets);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Scenes, RoutineAwaitsABackgroundLoad) {
