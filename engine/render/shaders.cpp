@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include "engine/render/shaders.h"
 
 namespace engine::render::detail {
@@ -23,6 +24,7 @@ std::string Header(bool gles, ShaderKind kind) {
     case ShaderKind::ParticleAlpha:
     case ShaderKind::ParticleAdditive:
       s += "#define PARTICLE 1\n";
+      if (getenv("TW_NOTEX")) s += "#define EXP_NOTEX 1\n";
       break;
     case ShaderKind::Ocean:
       s += "#define OCEAN 1\n";
@@ -90,6 +92,23 @@ out float v_haze;
 #ifdef OCEAN
 out float v_far;  // 0 near the camera, 1 where the sea's fine detail has faded
 #endif
+#ifdef LIT
+// Diffuse light per vertex: the models are flat-shaded, so a face gets the same light as per pixel, for a
+// fraction of the fragment work.
+uniform vec3 u_ambient;
+uniform int u_lightCount;
+uniform vec3 u_lightDir[4];    // the way the light travels
+uniform vec3 u_lightColor[4];  // colour x intensity
+out vec3 v_light;
+vec3 Lighting(vec3 n) {
+  vec3 light = u_ambient;
+  for (int i = 0; i < 4; ++i) {
+    if (i >= u_lightCount) break;
+    light += max(dot(n, -u_lightDir[i]), 0.0) * u_lightColor[i];
+  }
+  return light;
+}
+#endif
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
   vec4 world = model * vec4(a_position, 1.0);
@@ -103,6 +122,9 @@ void main() {
   v_world = world.xyz;
   v_normal = mat3(a_nrm0, a_nrm1, a_nrm2) * a_normal;
   v_color = a_color;
+#ifdef LIT
+  v_light = Lighting(normalize(v_normal));
+#endif
 #if defined(LIT) || defined(OCEAN)
   // Per vertex: the haze changes slowly across a surface, and the fragments stay as cheap as before.
   v_haze = clamp((distance(world.xyz, u_cameraPos) - u_fog.x) * u_fog.y, 0.0, 1.0) * u_fog.z;
@@ -148,15 +170,10 @@ float Noise(vec2 p) {
   return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), u.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), u.x), u.y);
 }
 #endif
+#ifdef LIT
+in vec3 v_light;
+#endif
 out vec4 fragColor;
-vec3 Lighting(vec3 n) {
-  vec3 light = u_ambient;
-  for (int i = 0; i < 4; ++i) {
-    if (i >= u_lightCount) break;
-    light += max(dot(n, -u_lightDir[i]), 0.0) * u_lightColor[i];
-  }
-  return light;
-}
 void main() {
 #if defined(UNLIT_TEXTURE)
   fragColor = texture(u_mainTex, v_uv) * u_color;
@@ -166,10 +183,13 @@ void main() {
   fragColor = texture(u_mainTex, v_uv) * u_color * v_color;
 #elif defined(LIT)
   vec4 base = texture(u_mainTex, v_uv) * u_color * v_color;
-  vec3 n = normalize(v_normal);
-  fragColor = vec4(Haze(base.rgb * Lighting(n)), base.a);
+  fragColor = vec4(Haze(base.rgb * v_light), base.a);
 #elif defined(PARTICLE)
+#ifdef EXP_NOTEX
+  fragColor = 2.0 * u_color * v_color * vec4(1.0,1.0,1.0,0.3);
+#else
   fragColor = 2.0 * u_color * v_color * texture(u_mainTex, v_uv);
+#endif
 #elif defined(OCEAN)
   vec2 p = v_uv;
   vec3 wave = OceanWaves(p, 8);
