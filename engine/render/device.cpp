@@ -16,30 +16,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/shaders.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 namespace engine::render {
-namespace scratch {
-static bool On() { static bool on = std::getenv("TW_TIMING") != nullptr; return on; }
-static double acc[32]; static const char* names[32]; static int frames = 0;
-static std::chrono::steady_clock::time_point last;
-static void Mark(int i, const char* n) {
-  if (!On()) return;
-  glFinish();
-  auto now = std::chrono::steady_clock::now();
-  if (i >= 0) { acc[i] += std::chrono::duration<double, std::milli>(now - last).count(); names[i] = n; }
-  last = now;
-}
-static void EndFrame() {
-  if (!On()) return;
-  if (++frames % 100 == 0) {
-    for (int i = 0; i < 32; ++i) if (names[i]) std::fprintf(stderr, "%-24s %7.2f ms\n", names[i], acc[i] / 100);
-    std::fprintf(stderr, "--\n");
-    for (double& a : acc) a = 0;
-  }
-}
-}
 
 using detail::ShaderKind;
 
@@ -707,7 +684,7 @@ GLuint Device::Impl::Prepare(const Texture* tex) {
     g.width = tex->width();
     g.height = tex->height();
     g.version = tex->version();
-    g.mips = tex->mipmaps && tex->filterMode != FilterMode::Point && !getenv("TW_NOMIPS");
+    g.mips = tex->mipmaps && tex->filterMode != FilterMode::Point;
     if (g.mips) glGenerateMipmap(GL_TEXTURE_2D);
     g.filter = tex->filterMode;
     g.wrap = tex->wrapMode;
@@ -897,11 +874,8 @@ void Device::Impl::DrawItems(std::vector<DrawItem>& items, RenderSystem& rs) {
     if (!g->hasNormal) glVertexAttrib3f(detail::kNormal, 0, 1, 0);
     if (!g->hasUv) glVertexAttrib2f(detail::kUv, 0, 0);
     BindInstanceAttributes(static_cast<GLintptr>(b.firstInstance * sizeof(InstanceData)));
-    scratch::Mark(-1, "");
     glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(b.instanceCount));
-    { static const char* kn[] = {"b:UnlitTex","b:UnlitCol","b:UnlitTransp","b:Lit","b:PAlpha","b:PAdd","b:Ocean"};
-      scratch::Mark(10 + static_cast<int>(kind), kn[static_cast<int>(kind)]); }
     stats->drawCalls++;
     stats->batches3D++;
     stats->triangles += static_cast<long long>(g->indexCount / 3) * b.instanceCount;
@@ -957,8 +931,6 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
         right = (cameraRight * ca + cameraUp * sa) * (0.5f * size);
         up = (cameraUp * ca - cameraRight * sa) * (0.5f * size);
       }
-      static float shrink = getenv("TW_SHRINK") ? atof(getenv("TW_SHRINK")) : 1.0f;
-      right *= shrink; up *= shrink;
       ParticleVertex v;
       v.r = ToByte(c.r);
       v.g = ToByte(c.g);
@@ -995,7 +967,7 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
     Program& p = programs[static_cast<int>(kind)];
     if (!p.id) continue;
     RenderQueue q = b.material->renderQueue();
-    SetBlend(getenv("TW_NOBLEND") ? 0 : (q == RenderQueue::Additive ? 2 : 1));
+    SetBlend(q == RenderQueue::Additive ? 2 : 1);
     SetDepthWrite(false);
     SetCull(false);
     UseProgram(p);
@@ -1095,18 +1067,12 @@ void Device::Impl::RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh) {
   });
   std::sort(additive.begin(), additive.end(), byState);
 
-  scratch::Mark(1, "clear+cull");
   glEnable(GL_DEPTH_TEST);
   DrawItems(opaque, rs);
-  scratch::Mark(2, "opaque");
   DrawItems(transparent, rs);
-  scratch::Mark(3, "transparent");
   DrawParticles(rs, cam, false);
-  scratch::Mark(4, "particles alpha");
   DrawItems(additive, rs);
-  scratch::Mark(5, "additive items");
   DrawParticles(rs, cam, true);
-  scratch::Mark(6, "particles add");
   stats->cameras++;
 }
 
@@ -1134,17 +1100,6 @@ void Device::Impl::DrawList(const DrawList2D& list, int w, int h) {
       glScissor(c.scissor.x, c.scissor.y, std::max(c.scissor.width, 0), std::max(c.scissor.height, 0));
     } else {
       glDisable(GL_SCISSOR_TEST);
-    }
-    if (scratch::On() && scratch::frames % 100 == 99) {
-      double area = 0; float amin = 1, amax = 0;
-      const auto& V = list.vertices(); const auto& I = list.indices();
-      for (uint32_t k = c.firstIndex; k + 2 < c.firstIndex + c.indexCount; k += 3) {
-        Vector2 a = V[I[k]].position, b = V[I[k+1]].position, d = V[I[k+2]].position;
-        area += std::fabs((b.x-a.x)*(d.y-a.y)-(d.x-a.x)*(b.y-a.y))*0.5;
-        amin = std::min(amin, V[I[k]].color.a); amax = std::max(amax, V[I[k]].color.a);
-      }
-      std::fprintf(stderr, "ui cmd tex=%s %dx%d tris=%u area=%.0f alpha %.2f..%.2f sc=%d\n", c.texture ? c.texture->name.c_str() : "-",
-        c.texture ? c.texture->width() : 0, c.texture ? c.texture->height() : 0, c.indexCount/3, area, amin, amax, c.scissor.enabled());
     }
     glBindTexture(GL_TEXTURE_2D, Prepare(c.texture.get()));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
@@ -1185,7 +1140,6 @@ void Device::RenderFrame(RenderSystem& system) {
   stats.frames = frames + 1;
   im.stats = &stats;
 
-  scratch::Mark(0, "before render");
   const int rw = Screen::width(), rh = Screen::height();
   const int ww = drawableWidth(), wh = drawableHeight();
   const bool inWindow = im.drawToWindow && rw == ww && rh == wh;
@@ -1199,9 +1153,7 @@ void Device::RenderFrame(RenderSystem& system) {
 
   for (Camera* cam : system.SortedCameras()) im.RenderCamera(*cam, system, rw, rh);
 
-  scratch::Mark(7, "cameras tail");
   im.DrawListAndForgetState(system, rw, rh);
-  scratch::Mark(8, "overlays");
   // Overlay back ends may have bound their own frame buffer or program.
   im.boundProgram = 0;
   im.blendState = im.depthWrite = im.cullState = -1;
@@ -1226,7 +1178,6 @@ void Device::RenderFrame(RenderSystem& system) {
   }
   glBlitFramebuffer(0, 0, rw, rh, dx, dy, dx + dw, dy + dh, GL_COLOR_BUFFER_BIT,
                     (dw == rw && dh == rh) ? GL_NEAREST : GL_LINEAR);
-  scratch::Mark(9, "blit");
   glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
 }
 
@@ -1239,8 +1190,6 @@ void Device::Present() {
   // frames drawn straight into it neither pile up nor get dropped unseen.
   if (im.lastInWindow && im.offscreenSurface) glFinish();
   SDL_GL_SwapWindow(im.window);
-  scratch::Mark(20, "swap");
-  scratch::EndFrame();
 }
 
 bool Device::ReadFrame(Texture& out) {

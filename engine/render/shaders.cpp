@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include "engine/render/shaders.h"
 
 namespace engine::render::detail {
@@ -24,7 +23,6 @@ std::string Header(bool gles, ShaderKind kind) {
     case ShaderKind::ParticleAlpha:
     case ShaderKind::ParticleAdditive:
       s += "#define PARTICLE 1\n";
-      if (getenv("TW_NOTEX")) s += "#define EXP_NOTEX 1\n";
       break;
     case ShaderKind::Ocean:
       s += "#define OCEAN 1\n";
@@ -185,11 +183,7 @@ void main() {
   vec4 base = texture(u_mainTex, v_uv) * u_color * v_color;
   fragColor = vec4(Haze(base.rgb * v_light), base.a);
 #elif defined(PARTICLE)
-#ifdef EXP_NOTEX
-  fragColor = 2.0 * u_color * v_color * vec4(1.0,1.0,1.0,0.3);
-#else
   fragColor = 2.0 * u_color * v_color * texture(u_mainTex, v_uv);
-#endif
 #elif defined(OCEAN)
   vec2 p = v_uv;
   vec3 wave = OceanWaves(p, 8);
