@@ -26,11 +26,13 @@ void FrameStats::BeginFrame() {
   if (frames_ == warmup_) TraceAllocations(true);
   startCpu_ = ThreadCpuSeconds();
   allocAtStart_ = AllocationCount();
+  mallocAtStart_ = MallocCount();
 }
 
 void FrameStats::EndFrame(bool load) {
   const double ms = (ThreadCpuSeconds() - startCpu_) * 1000.0;
   const uint64_t made = AllocationCount() - allocAtStart_;
+  const uint64_t mallocs = MallocCount() - mallocAtStart_;
   if (samplesMs_.capacity() == samplesMs_.size()) {
     // The statistics' own storage, outside the frame's count: kept out of the trace too.
     TraceAllocations(false);
@@ -49,6 +51,7 @@ void FrameStats::EndFrame(bool load) {
   if (frames_ > warmup_) {
     ++framesAfterWarmup_;
     steadyAllocations_ += made;
+    steadyMallocs_ += mallocs;
   }
 }
 
@@ -72,6 +75,11 @@ double FrameStats::MaxMs() const {
 double FrameStats::AllocationsPerFrame() const {
   if (framesAfterWarmup_ == 0) return 0.0;
   return static_cast<double>(steadyAllocations_) / static_cast<double>(framesAfterWarmup_);
+}
+
+double FrameStats::MallocsPerFrame() const {
+  if (framesAfterWarmup_ == 0) return 0.0;
+  return static_cast<double>(steadyMallocs_) / static_cast<double>(framesAfterWarmup_);
 }
 
 double FrameStats::PeakRssMb() {

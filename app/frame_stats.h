@@ -26,6 +26,8 @@ class FrameStats {
   double LongestFrameMs() const { return longestSteadyMs_; }
   long long LoadFrames() const { return loadFrames_; }
   uint64_t LoadAllocations() const { return loadAllocations_; }
+  // The C libraries' allocations on the main thread in steady play, per frame (see MallocCount).
+  double MallocsPerFrame() const;
   static double PeakRssMb();
   // Seconds since the process was started by the kernel (its start time is kept in 10 ms ticks); -1 when it
   // cannot be read.
@@ -36,6 +38,8 @@ class FrameStats {
   long long frames_ = 0;
   double startCpu_ = 0;
   uint64_t allocAtStart_ = 0;
+  uint64_t mallocAtStart_ = 0;
+  uint64_t steadyMallocs_ = 0;
   std::vector<float> samplesMs_;
   long long framesAfterWarmup_ = 0;
   uint64_t steadyAllocations_ = 0;

@@ -112,6 +112,8 @@ bool WriteReport(const Options& o, const app::FrameStats& stats, double firstFra
   // From the process's start to the end of its first frame (drawn and shown when there is a window).
   report["firstFrameSeconds"] = std::round(firstFrameSeconds * 1000.0) / 1000.0;
   report["allocationsPerFrame"] = stats.AllocationsPerFrame();
+  // The C libraries' own, apart (null where they are not counted: sanitizer builds).
+  report["mallocsPerFrame"] = app::CountsMallocs() ? nlohmann::json(stats.MallocsPerFrame()) : nlohmann::json();
   report["loadFrames"] = {{"frames", stats.LoadFrames()}, {"allocations", stats.LoadAllocations()}};
   report["peakRssMb"] = app::FrameStats::PeakRssMb();
   std::ofstream out(o.report);
