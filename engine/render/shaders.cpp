@@ -33,33 +33,88 @@ std::string Header(bool gles, ShaderKind kind) {
   return s;
 }
 
-// Waves in world space (x, z): a sum of travelling sines; returns the height and its slope (d/dx, d/dz).
+// Waves in world space (x, z): a sum of travelling sines. Phases are counted in turns, so that a cheap
+// periodic polynomial stands in for sin() and cos(), which cost several times more on a software rasteriser.
 const char* kWaves = R"(
 uniform float u_time;
 uniform vec4 u_wave;  // x: length scale, y: speed, z: height
-vec3 OceanWaves(vec2 p, int count) {
-  const vec4 w[8] = vec4[8](
-    vec4( 0.80,  0.60, 0.30, 16.0),   // direction x, z, amplitude, wavelength
-    vec4(-0.45,  0.89, 0.18,  9.5),
-    vec4( 0.97, -0.24, 0.10,  5.7),
-    vec4(-0.70, -0.71, 0.06,  3.9),
-    vec4( 0.22,  0.97, 0.035, 2.3),
-    vec4(-0.93,  0.37, 0.025, 1.7),
-    vec4( 0.60, -0.80, 0.015, 1.1),
-    vec4(-0.31, -0.95, 0.010, 0.75));
-  float h = 0.0;
-  vec2 slope = vec2(0.0);
+// Directions (x, z), amplitudes and wavelengths of the eight waves at scale 1, longest first.
+const vec4 kDirX0 = vec4(0.80, -0.45, 0.97, -0.70), kDirZ0 = vec4(0.60, 0.89, -0.24, -0.71);
+const vec4 kDirX1 = vec4(0.22, -0.93, 0.60, -0.31), kDirZ1 = vec4(0.97, 0.37, -0.80, -0.95);
+const vec4 kAmp0 = vec4(0.30, 0.18, 0.10, 0.06), kAmp1 = vec4(0.035, 0.025, 0.015, 0.010);
+const vec4 kLen0 = vec4(16.0, 9.5, 5.7, 3.9), kLen1 = vec4(2.3, 1.7, 1.1, 0.75);
+// Turns per metre along x and z, and per second at deep-water speed (omega = sqrt(g k)).
+const vec4 kFx0 = kDirX0 / kLen0, kFz0 = kDirZ0 / kLen0, kFx1 = kDirX1 / kLen1, kFz1 = kDirZ1 / kLen1;
+const vec4 kOmega0 = sqrt(9.81 / (6.2831853 * kLen0)), kOmega1 = sqrt(9.81 / (6.2831853 * kLen1));
+// Slope per unit of cosine: amplitude x wave number x direction.
+const vec4 kSx0 = 6.2831853 * kAmp0 * kFx0, kSz0 = 6.2831853 * kAmp0 * kFz0;
+const vec4 kSx1 = 6.2831853 * kAmp1 * kFx1, kSz1 = 6.2831853 * kAmp1 * kFz1;
+// sin(2 pi t): a parabola per half turn with one correction step; off by under 0.1 % of the amplitude.
+vec4 SinTurns(vec4 t) {
+  t -= floor(t + 0.5);
+  vec4 s = t * (8.0 - 16.0 * abs(t));
+  return s + 0.225 * s * (abs(s) - 1.0);
+}
+// The phases of the long (0) and short (1) waves at p, in turns.
+void WavePhases(vec2 p, out vec4 long_, out vec4 short_) {
   float scale = max(u_wave.x, 0.01);
-  for (int i = 0; i < 8; ++i) {
-    if (i >= count) break;
-    float k = 6.2831853 / (w[i].w * scale);
-    float c = sqrt(9.81 * k) * u_wave.y;  // deep-water speed
-    float phase = k * dot(w[i].xy, p) + c * u_time;
-    float a = w[i].z * scale * u_wave.z;
-    h += a * sin(phase);
-    slope += a * k * cos(phase) * w[i].xy;
-  }
+  vec2 q = p / scale;
+  float t = u_time * u_wave.y * inversesqrt(scale);
+  long_ = kFx0 * q.x + kFz0 * q.y + kOmega0 * t;
+  short_ = kFx1 * q.x + kFz1 * q.y + kOmega1 * t;
+}
+// Height of the long waves alone (the mesh's swell).
+float OceanSwell(vec2 p) {
+  vec4 a, b;
+  WavePhases(p, a, b);
+  return max(u_wave.x, 0.01) * u_wave.z * dot(kAmp0, SinTurns(a));
+}
+// All eight waves: the height and its slope (d/dx, d/dz).
+vec3 OceanWaves(vec2 p) {
+  vec4 a, b;
+  WavePhases(p, a, b);
+  vec4 sa = SinTurns(a), sb = SinTurns(b), ca = SinTurns(a + 0.25), cb = SinTurns(b + 0.25);
+  float h = max(u_wave.x, 0.01) * u_wave.z * (dot(kAmp0, sa) + dot(kAmp1, sb));
+  vec2 slope = u_wave.z * vec2(dot(kSx0, ca) + dot(kSx1, cb), dot(kSz0, ca) + dot(kSz1, cb));
   return vec3(h, slope);
+}
+// The ripples' and patches' drift with time.
+vec2 OceanDrift() { return vec2(u_time * 0.35, -u_time * 0.22) * u_wave.y; }
+// Value noise: lattice values in [0, 1) blended smoothly. The hash's first step is separable, so the four
+// corners of a cell share it: about a third fewer operations than hashing each corner alone.
+struct NoiseCell {
+  vec4 x, y, d;  // per corner (0,0) (1,0) (0,1) (1,1): the hash's first step
+  vec2 u;        // blend weights toward the far corners
+};
+NoiseCell NoiseAt(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = p - i;
+  NoiseCell c;
+  c.u = f * f * (3.0 - 2.0 * f);
+  const vec2 k = vec2(123.34, 456.21);
+  // Both from whole lattice numbers, never b from a: a corner must hash to the same bits in every cell it
+  // belongs to, or the cells' edges show.
+  vec2 a = fract(i * k);
+  vec2 b = fract((i + 1.0) * k);
+  c.x = vec4(a.x, b.x, a.x, b.x);
+  c.y = vec4(a.y, a.y, b.y, b.y);
+  vec2 sa = a * (a + 45.32), sb = b * (b + 45.32);
+  c.d = vec4(sa.x, sb.x, sa.x, sb.x) + vec4(sa.y, sa.y, sb.y, sb.y);
+  return c;
+}
+float NoiseBlend(vec4 corners, vec2 u) {
+  vec2 r = mix(corners.xz, corners.yw, u.x);
+  return mix(r.x, r.y, u.y);
+}
+float Noise(vec2 p) {
+  NoiseCell c = NoiseAt(p);
+  return NoiseBlend(fract((c.x + c.d) * (c.y + c.d)), c.u);
+}
+// Slow, wide patches of lighter and darker water that break up the regular swell; they change over tens of
+// metres, so the vertices carry them.
+float OceanPatches(vec2 p) {
+  float scale = max(u_wave.x, 0.01);
+  return Noise(p * (0.015 / scale) + OceanDrift() * 0.02) * 0.6 + Noise(p * (0.045 / scale)) * 0.4;
 }
 )";
 
@@ -89,6 +144,7 @@ out float v_haze;
 #endif
 #ifdef OCEAN
 out float v_far;  // 0 near the camera, 1 where the sea's fine detail has faded
+out float v_patches;
 #endif
 #ifdef LIT
 // Diffuse light per vertex: the models are flat-shaded, so a face gets the same light as per pixel, for a
@@ -111,8 +167,8 @@ void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
   vec4 world = model * vec4(a_position, 1.0);
 #ifdef OCEAN
-  vec3 wave = OceanWaves(world.xz, 4);
-  world.y += wave.x;
+  v_patches = OceanPatches(world.xz);
+  world.y += OceanSwell(world.xz);
   v_uv = world.xz;
 #else
   v_uv = a_uv * u_texST.xy + u_texST.zw;
@@ -153,20 +209,10 @@ vec3 Haze(vec3 col) { return mix(col, u_fogColor, v_haze); }
 #endif
 #ifdef OCEAN
 in float v_far;
+in float v_patches;
 uniform vec4 u_shallow;
 uniform vec4 u_foam;
 uniform vec4 u_spec;
-float Hash(vec2 p) {
-  p = fract(p * vec2(123.34, 456.21));
-  p += dot(p, p + 45.32);
-  return fract(p.x * p.y);
-}
-float Noise(vec2 p) {
-  vec2 i = floor(p);
-  vec2 f = fract(p);
-  vec2 u = f * f * (3.0 - 2.0 * f);
-  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), u.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), u.x), u.y);
-}
 #endif
 #ifdef LIT
 in vec3 v_light;
@@ -186,17 +232,16 @@ void main() {
   fragColor = 2.0 * u_color * v_color * texture(u_mainTex, v_uv);
 #elif defined(OCEAN)
   vec2 p = v_uv;
-  vec3 wave = OceanWaves(p, 8);
+  vec3 wave = OceanWaves(p);
   float scale = max(u_wave.x, 0.01);
   // Fine ripples on top of the swell: moving noise bends the normal and breaks the highlight into glints.
-  vec2 drift = vec2(u_time * 0.35, -u_time * 0.22) * u_wave.y;
+  vec2 drift = OceanDrift();
   float r1 = Noise(p * (1.6 / scale) + drift);
   float r2 = Noise(p * (3.1 / scale) - drift * 1.7);
   // Far away the fine detail only shimmers: it fades out, and the wide patches lift and flatten the regular
   // waves in turn, so their repetition does not show toward the horizon.
   float far = v_far;
-  // Slow, wide patches of lighter and darker water break up the regular swell pattern.
-  float patches = Noise(p * (0.015 / scale) + drift * 0.02) * 0.6 + Noise(p * (0.045 / scale)) * 0.4;
+  float patches = v_patches;
   float swell = 0.45 + 1.1 * patches;
   vec2 ripple = (vec2(r1, r2) - 0.5) * 0.35 * (1.0 - 0.75 * far);
   vec3 n = normalize(vec3(-wave.y * swell + ripple.x, 1.0, -wave.z * swell + ripple.y));
@@ -208,11 +253,16 @@ void main() {
   vec3 water = mix(u_color.rgb, u_shallow.rgb, crest * 0.45 + 0.12 * r1 + (patches - 0.5) * 0.5);
   float diffuse = max(dot(n, l), 0.0);
   vec3 col = water * (u_ambient + sun * (0.35 + 0.65 * diffuse));
-  float fresnel = pow(1.0 - max(dot(n, v), 0.0), 4.0);
+  float facing = 1.0 - max(dot(n, v), 0.0);
+  float fresnel = facing * facing;
+  fresnel *= fresnel;
   col = mix(col, vec3(0.62, 0.78, 0.92) * (u_ambient + sun) * 0.55, fresnel * 0.6);
   vec3 h = normalize(l + v);
   float nh = max(dot(n, h), 0.0);
-  col += u_spec.rgb * sun * (pow(nh, 90.0) * 0.6 + pow(nh, 900.0) * 3.0 * (1.0 - far));
+  // nh^90 and nh^900 by squaring: a few products instead of two exp/log pairs.
+  float n2 = nh * nh, n4 = n2 * n2, n8 = n4 * n4, n16 = n8 * n8, n32 = n16 * n16, n64 = n32 * n32;
+  float s90 = n64 * n16 * n8 * n2, s180 = s90 * s90, s360 = s180 * s180, s900 = s360 * s360 * s180;
+  col += u_spec.rgb * sun * (s90 * 0.6 + s900 * 3.0 * (1.0 - far));
   // Foam on the highest crests, broken up by noise.
   float streaks = Noise(p * (0.7 / scale) + drift * 0.5) * Noise(p * (2.3 / scale) - drift);
   float foam = smoothstep(0.86, 1.0, crest + (r2 - 0.5) * 0.2) * smoothstep(0.25, 0.6, streaks);
