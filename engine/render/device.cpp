@@ -137,6 +137,7 @@ struct ParticleBatch {
   uint32_t firstQuad;
   uint32_t quadCount;
   int layer;
+  int level;  // the one mip level its quads sample, or -1 to choose per pixel
 };
 
 struct Plane {
@@ -152,6 +153,16 @@ bool SphereVisible(const Plane (&planes)[6], const Vector3& c, float r) {
     if (glm::dot(Vector3(pl.p), c) + pl.p.w < -r) return false;
   }
   return true;
+}
+
+// The mip level a bilinear, mipmapped texture is sampled at where one screen pixel spans `rho` texels (the
+// nearest level, rounding halves down), clamped to the texture's levels.
+int MipLevelFor(float rho, int width, int height) {
+  if (!(rho > 1.4142135f)) return 0;  // a level of detail up to 0.5 reads the base level
+  const float lod = std::log2(rho);
+  int level = static_cast<int>(std::ceil(lod + 0.5f)) - 1;
+  const int top = static_cast<int>(std::floor(std::log2(static_cast<float>(std::max({width, height, 1})))));
+  return std::clamp(level, 0, top);
 }
 
 void ExtractPlanes(const Matrix4& m, Plane (&out)[6]) {
@@ -267,9 +278,15 @@ struct Device::Impl {
   std::vector<InstanceData> instanceData;
   std::vector<ParticleVertex> particleData;
   std::vector<ParticleBatch> particleBatches;
+  std::vector<int8_t> quadLevels;                // per quad of the material run being built
+  std::vector<ParticleVertex> particleReorder;  // additive quads grouped by level
+  // Samplers without mip filtering: a draw whose quads all read one mip level samples it as the base level,
+  // which saves the software rasteriser the per-pixel level of detail at the same picture.
+  GLuint levelSamplers[2] = {0, 0};  // repeat, clamp
   std::vector<std::pair<const ParticleSystem*, int>> systemScratch;  // with the registry index: a total order
   uint64_t passCounter = 0;
   int overlayWidth = 0, overlayHeight = 0;
+  float viewportHeight = 1.0f;  // of the camera being drawn, pixels
 
   // Current GL state (avoids redundant calls).
   GLuint boundProgram = 0;
@@ -303,6 +320,11 @@ struct Device::Impl {
   void RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh);
   void DrawItems(std::vector<DrawItem>& items, RenderSystem& rs);
   void DrawParticles(RenderSystem& rs, const Camera& cam, bool additive);
+  // The GPU copy of `tex` when it is sampled bilinearly from mipmaps (where one level per draw can apply).
+  const GpuTexture* LevelledTexture(const Texture* tex);
+  // Binds texture unit 0 to read only `level` of `g` (-1: back to the texture's own sampling).
+  void SampleLevel(const GpuTexture& g, int level);
+  void EndSampleLevel(const GpuTexture& g, int level);
   void DrawList(const DrawList2D& list, int w, int h);
   void DrawListAndForgetState(RenderSystem& system, int w, int h);
   void BindInstanceAttributes(GLintptr offset);
@@ -401,6 +423,14 @@ std::unique_ptr<Device> Device::Create(const WindowOptions& options) {
   im.ui = Link(detail::UiVertexSource(im.gles), detail::UiFragmentSource(im.gles), "2D");
 
   im.whiteTexture = detail::CreateWhiteTexture();
+  glGenSamplers(2, im.levelSamplers);
+  for (int i = 0; i < 2; ++i) {
+    const GLint wrap = i == 0 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glSamplerParameteri(im.levelSamplers[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(im.levelSamplers[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(im.levelSamplers[i], GL_TEXTURE_WRAP_S, wrap);
+    glSamplerParameteri(im.levelSamplers[i], GL_TEXTURE_WRAP_T, wrap);
+  }
 
   // Particle and 2D vertex layouts.
   glGenVertexArrays(1, &im.particleVao);
@@ -449,6 +479,7 @@ Device::~Device() {
   }
   if (im.ui.id) glDeleteProgram(im.ui.id);
   if (im.whiteTexture) glDeleteTextures(1, &im.whiteTexture);
+  if (im.levelSamplers[0]) glDeleteSamplers(2, im.levelSamplers);
   if (im.fbo) glDeleteFramebuffers(1, &im.fbo);
   if (im.colorRb) glDeleteRenderbuffers(1, &im.colorRb);
   if (im.depthRb) glDeleteRenderbuffers(1, &im.depthRb);
@@ -830,6 +861,29 @@ bool ShaderCullsBackFaces(ShaderKind k) {
 }
 }  // namespace
 
+const GpuTexture* Device::Impl::LevelledTexture(const Texture* tex) {
+  if (!tex || tex->gpuGeneration_ != generation || tex->gpuSlot_ == 0) return nullptr;
+  const GpuTexture& g = textures[tex->gpuSlot_ - 1];
+  return g.name && g.mips && g.filter == FilterMode::Bilinear ? &g : nullptr;
+}
+
+void Device::Impl::SampleLevel(const GpuTexture& g, int level) {
+  if (level < 0) return;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, g.name);
+  if (level > 0) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, level);
+  glBindSampler(0, levelSamplers[g.wrap == TextureWrapMode::Clamp ? 1 : 0]);
+}
+
+void Device::Impl::EndSampleLevel(const GpuTexture& g, int level) {
+  if (level < 0) return;
+  glBindSampler(0, 0);
+  if (level > 0) {
+    glBindTexture(GL_TEXTURE_2D, g.name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  }
+}
+
 void Device::Impl::DrawItems(std::vector<DrawItem>& items, RenderSystem& rs) {
   // Group runs of equal (material, mesh) into instanced draws; the instance data of the run is contiguous.
   batches.clear();
@@ -884,7 +938,8 @@ void Device::Impl::DrawItems(std::vector<DrawItem>& items, RenderSystem& rs) {
 }
 
 void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool additive) {
-  // One batch per material: every system drawn with it goes into one run of quads.
+  // One batch per material (split by mip level where that pays): every system drawn with it goes into one
+  // run of quads.
   particleData.clear();
   particleBatches.clear();
   const auto& systems = rs.particleSystems();
@@ -903,50 +958,107 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
       return a.first->material->id() < b.first->material->id();
     return a.second < b.second;
   });
-  for (const auto& entry : systemScratch) {
-    const ParticleSystem* ps = entry.first;
-    const Material* mat = ps->material.get();
-    if (particleBatches.empty() || particleBatches.back().material != mat) {
-      particleBatches.push_back(
-          {mat, static_cast<uint32_t>(particleData.size() / 4), 0, ps->gameObject().layer});
+  // Pixels per world unit at clip w = 1, for the level of detail of each quad.
+  const float pixelsPerUnit = cam.projectionMatrix()[1][1] * 0.5f * viewportHeight;
+  for (size_t e = 0; e < systemScratch.size();) {
+    const Material* mat = systemScratch[e].first->material.get();
+    const uint32_t firstQuad = static_cast<uint32_t>(particleData.size() / 4);
+    const Texture* tex = mat->mainTexture().get();
+    Prepare(tex);  // uploads first: the level choice needs the GPU copy
+    const GpuTexture* levelled = LevelledTexture(tex);
+    const Vector2 texScale = glm::abs(mat->mainTextureScale());
+    const float texelsU = levelled ? static_cast<float>(levelled->width) * texScale.x : 0.0f;
+    const float texelsV = levelled ? static_cast<float>(levelled->height) * texScale.y : 0.0f;
+    quadLevels.clear();
+    const int layer = systemScratch[e].first->gameObject().layer;
+    for (; e < systemScratch.size() && systemScratch[e].first->material.get() == mat; ++e) {
+      const ParticleSystem* ps = systemScratch[e].first;
+      const bool local = ps->simulationSpace == ParticleSpace::Local;
+      const Matrix4 toWorld = local ? ps->transform().localToWorldMatrix() : Matrix4(1.0f);
+      for (const ParticleSystem::Particle& p : ps->particles()) {
+        float t = p.age / p.lifetime;
+        Color c = p.startColor * ps->colorOverLifetime.Evaluate(t);
+        ParticleVertex v;
+        v.a = ToByte(c.a);
+        if (v.a == 0) continue;  // adds nothing, blended or added
+        v.r = ToByte(c.r);
+        v.g = ToByte(c.g);
+        v.b = ToByte(c.b);
+        float size = p.startSize * ps->sizeOverLifetime.Evaluate(t);
+        Vector3 pos = local ? Vector3(toWorld * Vector4(p.position, 1.0f)) : p.position;
+        Vector3 right, up;
+        if (ps->lengthScale > 0.0f && glm::dot(p.velocity, p.velocity) > 1e-8f) {
+          Vector3 vel = local ? Vector3(toWorld * Vector4(p.velocity, 0.0f)) : p.velocity;
+          float speed = glm::length(vel);
+          Vector3 axis = vel / speed;
+          Vector3 side = math::Normalized(glm::cross(cameraForward, axis));
+          if (glm::dot(side, side) < 0.5f) side = cameraRight;
+          up = axis * (0.5f * (size + ps->lengthScale * speed));
+          right = side * (0.5f * size);
+        } else {
+          float a = p.rotation * math::kDeg2Rad, ca = std::cos(a), sa = std::sin(a);
+          right = (cameraRight * ca + cameraUp * sa) * (0.5f * size);
+          up = (cameraUp * ca - cameraRight * sa) * (0.5f * size);
+        }
+        if (levelled) {
+          // Texels per pixel along the quad's two sides, as the rasteriser would find them.
+          const float w = glm::dot(Vector4(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]),
+                                   Vector4(pos, 1.0f));
+          const float perUnit = pixelsPerUnit / std::max(w, 1e-4f);
+          const float su = 2.0f * glm::length(right) * perUnit, sv = 2.0f * glm::length(up) * perUnit;
+          const float rho = std::max(texelsU / std::max(su, 1e-6f), texelsV / std::max(sv, 1e-6f));
+          quadLevels.push_back(static_cast<int8_t>(MipLevelFor(rho, levelled->width, levelled->height)));
+        }
+        const Vector3 corners[4] = {pos - right - up, pos - right + up, pos + right + up, pos + right - up};
+        const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        for (int k = 0; k < 4; ++k) {
+          v.x = corners[k].x;
+          v.y = corners[k].y;
+          v.z = corners[k].z;
+          v.u = uvs[k].x;
+          v.v = uvs[k].y;
+          particleData.push_back(v);
+        }
+      }
     }
-    const bool local = ps->simulationSpace == ParticleSpace::Local;
-    const Matrix4 toWorld = local ? ps->transform().localToWorldMatrix() : Matrix4(1.0f);
-    for (const ParticleSystem::Particle& p : ps->particles()) {
-      float t = p.age / p.lifetime;
-      Color c = p.startColor * ps->colorOverLifetime.Evaluate(t);
-      float size = p.startSize * ps->sizeOverLifetime.Evaluate(t);
-      Vector3 pos = local ? Vector3(toWorld * Vector4(p.position, 1.0f)) : p.position;
-      Vector3 right, up;
-      if (ps->lengthScale > 0.0f && glm::dot(p.velocity, p.velocity) > 1e-8f) {
-        Vector3 vel = local ? Vector3(toWorld * Vector4(p.velocity, 0.0f)) : p.velocity;
-        float speed = glm::length(vel);
-        Vector3 axis = vel / speed;
-        Vector3 side = math::Normalized(glm::cross(cameraForward, axis));
-        if (glm::dot(side, side) < 0.5f) side = cameraRight;
-        up = axis * (0.5f * (size + ps->lengthScale * speed));
-        right = side * (0.5f * size);
-      } else {
-        float a = p.rotation * math::kDeg2Rad, ca = std::cos(a), sa = std::sin(a);
-        right = (cameraRight * ca + cameraUp * sa) * (0.5f * size);
-        up = (cameraUp * ca - cameraRight * sa) * (0.5f * size);
+    const uint32_t quads = static_cast<uint32_t>(particleData.size() / 4) - firstQuad;
+    if (quads == 0) continue;
+    if (!levelled) {
+      particleBatches.push_back({mat, firstQuad, quads, layer, -1});
+      continue;
+    }
+    if (additive) {
+      // Added light does not depend on the order: one draw per level.
+      int counts[32] = {};
+      for (int8_t l : quadLevels) counts[l]++;
+      uint32_t at[32];
+      uint32_t next = 0;
+      for (int l = 0; l < 32; ++l) {
+        at[l] = next;
+        if (counts[l]) particleBatches.push_back({mat, firstQuad + next, static_cast<uint32_t>(counts[l]), layer, l});
+        next += static_cast<uint32_t>(counts[l]);
       }
-      ParticleVertex v;
-      v.r = ToByte(c.r);
-      v.g = ToByte(c.g);
-      v.b = ToByte(c.b);
-      v.a = ToByte(c.a);
-      const Vector3 corners[4] = {pos - right - up, pos - right + up, pos + right + up, pos + right - up};
-      const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-      for (int k = 0; k < 4; ++k) {
-        v.x = corners[k].x;
-        v.y = corners[k].y;
-        v.z = corners[k].z;
-        v.u = uvs[k].x;
-        v.v = uvs[k].y;
-        particleData.push_back(v);
+      particleReorder.resize(static_cast<size_t>(quads) * 4);
+      for (uint32_t q = 0; q < quads; ++q) {
+        const ParticleVertex* from = &particleData[(static_cast<size_t>(firstQuad) + q) * 4];
+        std::copy(from, from + 4, &particleReorder[static_cast<size_t>(at[quadLevels[q]]++) * 4]);
       }
-      particleBatches.back().quadCount++;
+      std::copy(particleReorder.begin(), particleReorder.end(), particleData.begin() + firstQuad * 4);
+      continue;
+    }
+    // Blended quads keep their order: runs of one level, unless the levels alternate too often to pay.
+    constexpr int kMaxRuns = 8;
+    int runs = 1;
+    for (uint32_t q = 1; q < quads; ++q) runs += quadLevels[q] != quadLevels[q - 1];
+    if (runs > kMaxRuns) {
+      particleBatches.push_back({mat, firstQuad, quads, layer, -1});
+      continue;
+    }
+    for (uint32_t q = 0; q < quads;) {
+      uint32_t r = q;
+      while (r < quads && quadLevels[r] == quadLevels[q]) ++r;
+      particleBatches.push_back({mat, firstQuad + q, r - q, layer, quadLevels[q]});
+      q = r;
     }
   }
   if (particleBatches.empty()) return;
@@ -973,8 +1085,11 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
     UseProgram(p);
     SetFrameUniforms(p, b.layer, rs);
     SetMaterialUniforms(p, *b.material);
+    const GpuTexture* levelled = b.level >= 0 ? LevelledTexture(b.material->mainTexture().get()) : nullptr;
+    if (levelled) SampleLevel(*levelled, b.level);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quadCount * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
+    if (levelled) EndSampleLevel(*levelled, b.level);
     stats->drawCalls++;
     stats->particleDraws++;
     stats->particlesDrawn += static_cast<int>(b.quadCount);
@@ -991,6 +1106,7 @@ void Device::Impl::RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh) {
   h = std::min(h, rh - y);
   if (w <= 0 || h <= 0) return;
   glViewport(x, y, w, h);
+  viewportHeight = static_cast<float>(h);
   if (cam.clearFlags != CameraClearFlags::Nothing) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, w, h);

@@ -396,6 +396,55 @@ TEST_F(GlScene, ParticleSystemsSharingAMaterialDrawInOneCall) {
   ExpectRgb(frame->GetPixel32(80, 60), 0, 0, 0);
 }
 
+// A particle reads the mip level its size on screen asks for: a large one shows the texels, a small one
+// their average (no sparkle); an invisible one is not drawn at all.
+TEST_F(GlScene, ParticlesReadTheMipLevelOfTheirSizeOnScreen) {
+  MakeCamera({0, 0, -10}, Color(0, 0, 0, 1));
+  auto checks = std::make_shared<Texture>(32, 32);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      uint8_t v = (x + y) % 2 ? 255 : 0;
+      checks->SetPixel32(x, y, Color32{v, v, v, 255});
+    }
+  }
+  checks->Apply();
+  auto mat = Material::Create("Particles/Alpha Blended");
+  mat->SetMainTexture(checks);
+  mat->SetColor("_TintColor", Color(0.5f, 0.5f, 0.5f, 0.5f));
+  auto emit = [&](float x, float size, float alpha) {
+    engine_->BeginConstruction();
+    GameObject& go = GameObject::Create("fx");
+    go.transform().SetPosition({x, 0, 0});
+    auto& ps = go.AddComponent<ParticleSystem>();
+    ps.material = mat;
+    ps.playOnAwake = false;
+    ps.startSpeed = 0.0f;
+    ps.startSize = size;
+    ps.startColor = Color(1, 1, 1, alpha);
+    ps.shape = ParticleShape::Point;
+    ps.emissionRate = 0.0f;
+    engine_->EndConstruction();
+    ps.Emit(1);
+  };
+  emit(-3.0f, 6.0f, 1.0f);  // about 60 pixels across 32 texels
+  emit(3.0f, 0.4f, 1.0f);   // about 4 pixels across 32 texels
+  emit(0.0f, 2.0f, 0.0f);
+  auto frame = Frame();
+  EXPECT_EQ(render::GetFrameStats().particlesDrawn, 2);
+  Vector3 big = Camera::main()->WorldToScreenPoint({-3, 0, 0});
+  int darkest = 255, brightest = 0;
+  for (int dx = -6; dx <= 6; ++dx) {
+    int v = frame->GetPixel32(static_cast<int>(big.x) + dx, static_cast<int>(big.y)).r;
+    darkest = std::min(darkest, v);
+    brightest = std::max(brightest, v);
+  }
+  EXPECT_LT(darkest, 90);
+  EXPECT_GT(brightest, 165);
+  Vector3 small = Camera::main()->WorldToScreenPoint({3, 0, 0});
+  ExpectRgb(frame->GetPixel32(static_cast<int>(small.x), static_cast<int>(small.y)), 128, 128, 128, 20);
+  ExpectRgb(frame->GetPixel32(80, 60), 0, 0, 0);
+}
+
 TEST_F(GlScene, OceanLooksLikeMovingWater) {
   GameObject& camGo = GameObject::Create("cam");
   camGo.transform().SetEulerAngles({50, 0, 0});
