@@ -10,7 +10,12 @@
 
 namespace engine::physics_detail {
 
+void InstallBulletAllocator();  // bullet_memory.cpp
+
 namespace {
+
+// Before main, ahead of any world or shape: every block the library frees was then given out by it.
+const bool kBulletAllocatorInstalled = (InstallBulletAllocator(), true);
 
 constexpr float kMinDimension = 1e-4f;
 // Bullet pads every broadphase box by its contact breaking threshold; swept boxes get the same padding.
