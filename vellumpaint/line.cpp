@@ -448,6 +448,23 @@ bool Line::Generate(std::string_view method, bool billboard, glm::vec3 viewer) {
   return true;
 }
 
+// The x and y of a quad's start corners, left (0) in lanes 0-1 and right (3) in lanes 2-3.
+struct Line::Corners {
+#if defined(__SSE2__)
+  __m128 xy;
+#endif
+};
+
+Line::Corners Line::Start_Corners(const glm::vec3* q) {
+#if defined(__SSE2__)
+  const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&q[0].x));
+  return Corners{_mm_loadh_pi(lo, reinterpret_cast<const __m64*>(&q[3].x))};
+#else
+  (void)q;
+  return Corners{};
+#endif
+}
+
 struct Line::JoinContext {
   glm::vec2* uvo;
   size_t first;  // uvOffset entries the first segment's start reads
@@ -687,9 +704,11 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
     const size_t k1 = std::min(segs, k0 + kBlock);
     raw(vis.data(), invLength, w, wBase, viewer, k0, k1, out, uvo);
     if (joins) {
-      for (size_t k = std::max<size_t>(k0, 1); k < k1; ++k)
+      const size_t first = std::max<size_t>(k0, 1);
+      Corners starts = Start_Corners(out + 4 * (first - 1));
+      for (size_t k = first; k < k1; ++k)
         Join_Open(c, out + 4 * (k - 1), out + 4 * k, seg + k - 1, seg + k, k - 1, vis[k - 1], vis[k],
-                  vis[k + 1], perWidths ? w[k] : wBase);
+                  vis[k + 1], perWidths ? w[k] : wBase, starts);
     }
     if (uv) {
       for (; uvNext + 1 < k1; ++uvNext) {
@@ -720,10 +739,15 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
 // intersections at once: lanes 0-1 hold the left edges' (x, y), lanes 2-3 the right edges'. Each lane does
 // Divider_Of's and Intersection_Inv's arithmetic in their order, so the corners come out as Join_Turn makes
 // them; the decisions and stores follow Join_Turn too.
+// `starts` holds the x and y of quad a's start corners (0 and 3) as the previous join left them, and gets
+// quad b's: carried in a register, the next join does not wait for them to travel through memory.
 [[gnu::always_inline]] inline void Line::Join_Open(JoinContext& c, glm::vec3* qa, glm::vec3* qb, size_t a,
                                                    size_t b, size_t j, glm::vec3 prev, glm::vec3 p,
-                                                   glm::vec3 next, float widthAtP) {
+                                                   glm::vec3 next, float widthAtP, Corners& starts) {
 #if defined(__SSE2__)
+  // Edges p1 -> p2 of quad a and p3 -> p4 of quad b: left a0 -> a1, b0 -> b1; right a3 -> a2, b3 -> b2.
+  const __m128 v1 = starts.xy, v3 = Start_Corners(qb).xy;
+  starts.xy = v3;
   const float o = Orientation_Of(prev, p, next);
   const bool right = o > c.inaccuracy;
   if (!right && !(o < -c.inaccuracy)) return;  // straight within the tolerance: no join
@@ -731,9 +755,7 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
     const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&l.x));
     return _mm_loadh_pi(lo, reinterpret_cast<const __m64*>(&r.x));
   };
-  // Edges p1 -> p2 of quad a and p3 -> p4 of quad b: left a0 -> a1, b0 -> b1; right a3 -> a2, b3 -> b2.
-  const __m128 v1 = pair(qa[0], qa[3]), v2 = pair(qa[1], qa[2]), v3 = pair(qb[0], qb[3]),
-               v4 = pair(qb[1], qb[2]);
+  const __m128 v2 = pair(qa[1], qa[2]), v4 = pair(qb[1], qb[2]);
   constexpr int kSwap = _MM_SHUFFLE(2, 3, 0, 1), kFirst = _MM_SHUFFLE(2, 2, 0, 0);
   const __m128 d12 = _mm_sub_ps(v1, v2), d34 = _mm_sub_ps(v3, v4);
   const __m128 pd = _mm_mul_ps(d12, _mm_shuffle_ps(d34, d34, kSwap));
@@ -769,6 +791,7 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
   if (c.miter && (ok & (right ? 1 : 4))) {
     pull_left();
     pull_right();
+    starts.xy = xy;
     c.sides[j] = side;
     c.types[j] = -1;
     // U shifts: the outer side forwards, the inner side back.
@@ -788,13 +811,16 @@ void Line::Build_Shape(size_t s, size_t seg, size_t cap, std::string_view method
     c.types[j] = type;
     if (right) {
       pull_right();
+      starts.xy = _mm_shuffle_ps(v3, xy, _MM_SHUFFLE(3, 2, 1, 0));
     } else {
       pull_left();
+      starts.xy = _mm_shuffle_ps(xy, v3, _MM_SHUFFLE(3, 2, 1, 0));
     }
     uvo[2 * j].x = right ? 0.0f : -rootLeft;
     uvo[2 * j + 1].x = right ? -rootRight : 0.0f;
   }
 #else
+  (void)starts;
   Join(c, *reinterpret_cast<Quad*>(qa), *reinterpret_cast<Quad*>(qb), a, b, j, false, prev, p, next,
        widthAtP);
 #endif

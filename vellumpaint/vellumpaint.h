@@ -307,8 +307,10 @@ class Line : public Stroke {
   // clears plainInverse when it did not.
   UVContext Prepare_UV(size_t s, size_t seg, bool& plainInverse);
   static void Write_UV(const UVContext& u, size_t k, float before);
+  struct Corners;
+  static Corners Start_Corners(const glm::vec3* q);
   void Join_Open(JoinContext& c, glm::vec3* qa, glm::vec3* qb, size_t a, size_t b, size_t j, glm::vec3 prev,
-                 glm::vec3 p, glm::vec3 next, float widthAtP);
+                 glm::vec3 p, glm::vec3 next, float widthAtP, Corners& starts);
   void Join(JoinContext& c, Quad& qa, Quad& qb, size_t a, size_t b, size_t j, bool closing, glm::vec3 prev,
             glm::vec3 p, glm::vec3 next, float widthAtP);
   template <bool right>
