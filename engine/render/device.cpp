@@ -1192,6 +1192,30 @@ void Device::Impl::RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh) {
   stats->cameras++;
 }
 
+namespace {
+// The mip level every triangle of `c` reads (sprites drawn at their size or a steady fraction of it), or -1
+// when they differ.
+int OneLevel(const DrawList2D& list, const DrawList2D::Command& c, const GpuTexture& g) {
+  const auto& vs = list.vertices();
+  const auto& is = list.indices();
+  const Vector2 texels(static_cast<float>(g.width), static_cast<float>(g.height));
+  int level = -1;
+  for (uint32_t k = c.firstIndex; k + 2 < c.firstIndex + c.indexCount; k += 3) {
+    const Vertex2D &a = vs[is[k]], &b = vs[is[k + 1]], &d = vs[is[k + 2]];
+    const Vector2 e1 = b.position - a.position, e2 = d.position - a.position;
+    const float det = e1.x * e2.y - e2.x * e1.y;
+    if (std::fabs(det) < 1e-6f) continue;  // covers no pixel
+    const Vector2 t1 = (b.uv - a.uv) * texels, t2 = (d.uv - a.uv) * texels;
+    // Texels per pixel along x and y: the texel offsets times the inverse of the pixel offsets.
+    const Vector2 perX = (t1 * e2.y - t2 * e1.y) / det, perY = (t2 * e1.x - t1 * e2.x) / det;
+    const int l = MipLevelFor(std::max(glm::length(perX), glm::length(perY)), g.width, g.height);
+    if (level >= 0 && l != level) return -1;
+    level = l;
+  }
+  return level;
+}
+}  // namespace
+
 void Device::Impl::DrawList(const DrawList2D& list, int w, int h) {
   if (!ui.id || list.empty()) return;
   // An overlay's own back end may have changed any state: forget what we know.
@@ -1218,8 +1242,12 @@ void Device::Impl::DrawList(const DrawList2D& list, int w, int h) {
       glDisable(GL_SCISSOR_TEST);
     }
     glBindTexture(GL_TEXTURE_2D, Prepare(c.texture.get()));
+    const GpuTexture* levelled = LevelledTexture(c.texture.get());
+    const int level = levelled ? OneLevel(list, c, *levelled) : -1;
+    if (levelled) SampleLevel(*levelled, level);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(c.firstIndex) * sizeof(uint32_t)));
+    if (levelled) EndSampleLevel(*levelled, level);
     stats->drawCalls++;
     stats->uiDraws++;
     stats->triangles += c.indexCount / 3;
