@@ -102,6 +102,29 @@ struct AudioSystem::Impl {
   int frequency = kOutputFrequency;
 
   std::vector<ALuint> freeSources;
+  // The static buffer each mixer source was last given (0: none). A free source keeps it, and a sound of the
+  // same clip takes that source back without attaching the buffer again: the mixer allocates on every attach.
+  std::vector<std::pair<ALuint, ALuint>> boundBuffers;
+  ALuint& BoundBuffer(ALuint source) {
+    for (auto& [s, b] : boundBuffers)
+      if (s == source) return b;
+    return boundBuffers.emplace_back(source, 0).second;
+  }
+  // A free source, preferably one that already holds `buffer`.
+  ALuint AcquireSourceFor(ALuint buffer) {
+    for (size_t i = freeSources.size(); i-- > 0;) {
+      if (BoundBuffer(freeSources[i]) != buffer) continue;
+      ALuint s = freeSources[i];
+      freeSources[i] = freeSources.back();
+      freeSources.pop_back();
+      return s;
+    }
+    ALuint s = AcquireSource();
+    if (!s) return 0;
+    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+    BoundBuffer(s) = buffer;
+    return s;
+  }
   std::vector<ALuint> freeStreamBuffers;
   int sourcesMade = 0;
   bool sourceLimitReached = false;
@@ -122,6 +145,7 @@ struct AudioSystem::Impl {
     if (parked.capacity() < 64) parked.reserve(64);
     if (finished.capacity() < 64) finished.reserve(64);
     if (freeSources.capacity() < 256) freeSources.reserve(256);
+    if (boundBuffers.capacity() < 256) boundBuffers.reserve(256);
   }
   std::vector<AudioListener*> listeners;
   Ref<GameObject> camera;
@@ -207,6 +231,7 @@ struct AudioSystem::Impl {
     if (!hasMixer()) return;
     if (!freeSources.empty()) alDeleteSources(static_cast<ALsizei>(freeSources.size()), freeSources.data());
     freeSources.clear();
+    boundBuffers.clear();
     if (!freeStreamBuffers.empty())
       alDeleteBuffers(static_cast<ALsizei>(freeStreamBuffers.size()), freeStreamBuffers.data());
     freeStreamBuffers.clear();
@@ -267,6 +292,13 @@ struct AudioSystem::Impl {
     std::lock_guard lock(g_bufferMutex);
     auto it = FindBuffer(clip);
     if (it == buffers.end()) return;
+    // A buffer still attached to a source cannot be deleted.
+    for (auto& [s, b] : boundBuffers) {
+      if (b != it->second) continue;
+      alSourceStop(s);
+      alSourcei(s, AL_BUFFER, 0);
+      b = 0;
+    }
     alDeleteBuffers(1, &it->second);
     buffers.erase(it);
   }
@@ -406,6 +438,10 @@ struct AudioSystem::Impl {
     if (v.clip->streamed()) {
       ALuint s = AcquireSource();
       if (!s) return false;
+      if (ALuint& bound = BoundBuffer(s); bound != 0) {
+        alSourcei(s, AL_BUFFER, 0);  // a queue needs a source without a static buffer
+        bound = 0;
+      }
       if (!StartStream(v, s)) {
         DropStreamBuffers(v);
         v.mixerSource = 0;
@@ -417,9 +453,8 @@ struct AudioSystem::Impl {
     }
     ALuint buffer = BufferFor(*v.clip);
     if (!buffer) return false;
-    ALuint s = AcquireSource();
+    ALuint s = AcquireSourceFor(buffer);
     if (!s) return false;
-    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
     v.mixerSource = s;
     v.mixer = Mixer::Initial;
     return true;
@@ -431,8 +466,11 @@ struct AudioSystem::Impl {
     if (hasMixer()) {
       if (v.clip && v.clip->streamed()) v.position = Position(v);
       alSourceStop(v.mixerSource);
-      if (v.clip && v.clip->streamed()) DropStreamBuffers(v);
-      alSourcei(v.mixerSource, AL_BUFFER, 0);
+      if (v.clip && v.clip->streamed()) {
+        DropStreamBuffers(v);
+        alSourcei(v.mixerSource, AL_BUFFER, 0);
+        BoundBuffer(v.mixerSource) = 0;
+      }
       freeSources.push_back(v.mixerSource);
     }
     v.mixerSource = 0;

@@ -188,6 +188,8 @@ TEST_F(Loopback, AClipAtAPointFreesItsSourceWhenDoneAndTheNextOneUsesItAgainAsNe
   EXPECT_EQ(again->transform().position(), Vector3(1, 0, 0));
   engine_->Frame();
   EXPECT_EQ(audio_->mixerVoicesInUse(), 1);
+  // The mixer's source kept the clip's buffer: the sound plays again from its start.
+  EXPECT_GT(test::Peak(audio_->Render(2048)), 0.05f);
 }
 
 TEST_F(Loopback, ListenerPauseHoldsEverySoundExceptThoseThatIgnoreIt) {
