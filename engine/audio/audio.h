@@ -89,6 +89,9 @@ struct AudioVoice {
   float volumeScale = 1.0f;
   bool loop = false;
   std::shared_ptr<AudioStream> stream;  // kept between plays of streamed clips, so a replay allocates nothing
+  // The stream of the clip played before it, kept open: music that goes back and forth between two tracks
+  // opens no decoder again.
+  std::shared_ptr<AudioStream> previousStream;
 };
 }  // namespace detail
 

@@ -361,9 +361,12 @@ struct AudioSystem::Impl {
 
   // Opens the clip's file (once per clip) and queues its audio from the voice's position.
   bool StartStream(AudioVoice& v, ALuint source) {
+    const AudioClip& clip = *v.clip;
+    // Another clip: the decoder of the one before comes back (or is opened again below), and the current one
+    // waits in its place.
+    if (v.stream && v.stream->openedFor != &clip) std::swap(v.stream, v.previousStream);
     if (!v.stream) v.stream = std::make_shared<detail::AudioStream>();
     detail::AudioStream& st = *v.stream;
-    const AudioClip& clip = *v.clip;
     if (st.openedFor != &clip) {
       if (st.file) sf_close(st.file);
       SF_INFO info{};
