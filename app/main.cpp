@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <CLI/CLI.hpp>
@@ -370,6 +371,10 @@ double RunFrames(engine::Engine& engine, const Options& o, app::FrameStats& stat
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Large blocks (decoded images, the GL driver's texture and buffer storage) are mapped one by one and go back
+  // to the system when freed, instead of staying in a heap that only grows; threads share two arenas.
+  mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+  mallopt(M_ARENA_MAX, 2);
   Options o;
   CLI::App cli{"Tidewing: Air Combat - arcade air combat over the ocean"};
   CLI::Option* secondsOption = AddOptions(cli, o);
