@@ -201,9 +201,10 @@ void BuildRenderDemoScene(bool busy) {
   light.color = Color(1.0f, 0.96f, 0.88f, 1.0f);
   light.intensity = 0.85f;
 
-  // The sea: one grid, animated in the shader.
+  // The sea: one grid, animated in the shader, its cells about as large as a level's sea's (10 m). Finer
+  // cells buy nothing seen from the level camera and cost a software rasteriser many partly covered blocks.
   auto oceanMat = Material::Create("Ocean");
-  MeshObject("Ocean", Mesh::CreateGrid(700.0f, 220), oceanMat, Vector3(0.0f), Vector3(1.0f));
+  MeshObject("Ocean", Mesh::CreateGrid(700.0f, 72), oceanMat, Vector3(0.0f), Vector3(1.0f));
 
   BuildIsland(s, 0, Vector3(0.0f, 0.0f, 8.0f), 24.0f, busy ? 9 : 7);
   MeshObject("Rock", s.rock, s.rockMat, Vector3(-22.0f, -0.2f, -8.0f), Vector3(2.5f));

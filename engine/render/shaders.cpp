@@ -169,7 +169,7 @@ void main() {
 #ifdef OCEAN
   v_patches = OceanPatches(world.xz);
   world.y += OceanSwell(world.xz);
-  v_uv = world.xz;
+  v_uv = vec2(0.0);  // the sea reads its place from v_world: one varying pair fewer to interpolate
 #else
   v_uv = a_uv * u_texST.xy + u_texST.zw;
 #endif
@@ -231,7 +231,7 @@ void main() {
 #elif defined(PARTICLE)
   fragColor = 2.0 * u_color * v_color * texture(u_mainTex, v_uv);
 #elif defined(OCEAN)
-  vec2 p = v_uv;
+  vec2 p = v_world.xz;
   vec3 wave = OceanWaves(p);
   float scale = max(u_wave.x, 0.01);
   // Fine ripples on top of the swell: moving noise bends the normal and breaks the highlight into glints.
