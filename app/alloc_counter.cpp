@@ -35,7 +35,7 @@ void Count() {
   Trace(kHeader, sizeof(kHeader) - 1);
 }
 
-void CountMalloc() {
+[[maybe_unused]] void CountMalloc() {  // unused where the sanitizers keep malloc
   if (t_inNew) return;
   ++t_mallocs;
   static const char kHeader[] = "-- allocation (C)\n";
