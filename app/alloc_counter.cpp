@@ -16,6 +16,7 @@ namespace {
 thread_local uint64_t t_allocations = 0;
 thread_local uint64_t t_mallocs = 0;
 thread_local bool t_tracing = false;
+thread_local bool t_tracingC = false;  // C allocations too (TIDEWING_ALLOCATION_STACKS=all): many, and slow
 thread_local bool t_inTrace = false;
 thread_local bool t_inNew = false;  // operator new's own malloc is not a C allocation
 
@@ -39,7 +40,7 @@ void Count() {
   if (t_inNew) return;
   ++t_mallocs;
   static const char kHeader[] = "-- allocation (C)\n";
-  Trace(kHeader, sizeof(kHeader) - 1);
+  if (t_tracingC) Trace(kHeader, sizeof(kHeader) - 1);
 }
 
 }  // namespace
@@ -53,7 +54,9 @@ uint64_t app::MallocCount() {
 }
 
 void app::TraceAllocations(bool on) {
-  if (on && !std::getenv("TIDEWING_ALLOCATION_STACKS")) return;
+  const char* stacks = std::getenv("TIDEWING_ALLOCATION_STACKS");
+  if (on && !stacks) return;
+  t_tracingC = on && std::strcmp(stacks, "all") == 0;
   // The first backtrace loads the unwinder, which allocates: do it before tracing starts.
   void* frames[2];
   backtrace(frames, 2);

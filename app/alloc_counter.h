@@ -16,7 +16,8 @@ uint64_t MallocCount();
 bool CountsMallocs();
 
 // With TIDEWING_ALLOCATION_STACKS set in the environment, every allocation of the calling thread while
-// tracing is on prints its call stack to stderr: the way to find what still allocates in steady play.
+// tracing is on prints its call stack to stderr: the way to find what still allocates in steady play. With the
+// value "all" the C allocations are traced too ("-- allocation (C)").
 void TraceAllocations(bool on);
 // Writes a line to the trace (a frame boundary), when tracing.
 void TraceNote(const char* text);
