@@ -30,8 +30,9 @@ namespace {
 
 constexpr int kOutputFrequency = 44100;
 constexpr int kRenderChunk = 4096;
-// Mixer voices asked of OpenAL. A busy fight plays under 20 at once; the mixer's own default of 256 holds
-// about 8 MB of per-voice state. Sounds past the limit run as data until a voice frees up.
+// Mixer sources asked of OpenAL: a busy fight plays under 20 at once, and sounds past the limit run as data
+// until one frees up. Without effect sends each voice's state is smaller (about 0.8 MB in all); the mixer still
+// makes room for 256 voices of its own.
 constexpr ALCint kMonoVoices = 48, kStereoVoices = 16;
 
 // Voice counts and no effect sends (nothing here uses them), closed with the terminating 0.
