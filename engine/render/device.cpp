@@ -958,6 +958,16 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
       return a.first->material->id() < b.first->material->id();
     return a.second < b.second;
   });
+  // Room for every quad at once, grown by doubling: the lists reach their high-water mark in a few steps.
+  size_t quadsAtMost = 0;
+  for (const auto& entry : systemScratch) quadsAtMost += entry.first->particles().size();
+  auto room = [](auto& list, size_t n) {
+    if (list.capacity() < n) list.reserve(std::max(n, list.capacity() * 2));
+  };
+  room(particleData, quadsAtMost * 4);
+  room(particleReorder, quadsAtMost * 4);
+  room(quadLevels, quadsAtMost);
+  room(particleBatches, systemScratch.size() + 32);  // a material splits into a few levels at most
   // Pixels per world unit at clip w = 1, for the level of detail of each quad.
   const float pixelsPerUnit = cam.projectionMatrix()[1][1] * 0.5f * viewportHeight;
   for (size_t e = 0; e < systemScratch.size();) {
