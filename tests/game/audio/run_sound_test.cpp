@@ -37,9 +37,7 @@ class RunSoundTest : public testing::GameFixture {
   }
   void StartLevel() {
     GameManager::instance->StartGame("Level1");
-    for (int i = 0;
-         i < 600 && !(GameManager::instance->character && engine->activeScene().name() == "Level1"); ++i)
-      engine->Frame();
+    FramesUntil([&] { return GameManager::instance->character && engine->activeScene().name() == "Level1"; });
     ASSERT_EQ(engine->activeScene().name(), "Level1");
   }
   engine::AudioSource& music() {
