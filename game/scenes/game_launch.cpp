@@ -4,11 +4,13 @@
 #include "engine/core/core.h"
 #include "engine/io/resources.h"
 #include "engine/render/mesh.h"
+#include "engine/render/screen.h"
 #include "engine/render/texture.h"
 #include "engine/render/window.h"
 #include "game/autopilot/autopilot.h"
 #include "game/core/data_manager.h"
 #include "game/core/game_manager.h"
+#include "game/core/screen_manager.h"
 #include "game/core/script_utility.h"
 #include "game/core/static_config.h"
 #include "game/fx/fps_counter.h"
@@ -171,7 +173,14 @@ bool Launch(engine::Engine& engine, const LaunchOptions& options) {
   }
   FPSCounter::startVisible = options.showFps;
   // A level from the command line starts from the menu's managers, without the boot.
-  engine.LoadScene(options.boot && options.startLevel.empty() ? kStartScene : "Menu");
+  const bool boots = options.boot && options.startLevel.empty();
+  engine.LoadScene(boots ? kStartScene : "Menu");
+  // Without the boot's display set-up a window still renders at most 720 lines and scales the picture up.
+  if (!boots && !engine::Screen::simulated()) {
+    engine::GameObject& keeper = engine::GameObject::Create("_WindowResolutionKeeper");
+    keeper.AddComponent<WindowResolutionKeeper>();
+    engine::DontDestroyOnLoad(keeper);
+  }
   if (options.autoplay) InstallAutopilot(/*drivesControls=*/!options.replaying);
   if (options.shopPlane >= 0 && options.startLevel.empty()) {
     engine::GameObject& opener = engine::GameObject::Create("ShopOpener");

@@ -66,5 +66,16 @@ TEST_F(BootWindowTest, APhoneScreenSimulatedInTheWindowRunsFullScreenInsideIt) {
   EXPECT_NEAR(centre.y, 360.0f, 1.0f);
 }
 
+TEST_F(BootWindowTest, ALevelStartedWithoutTheBootStillRendersAtMost720Lines) {
+  Open(1600, 900);
+  LaunchOptions options;
+  options.startLevel = "Level1";
+  ASSERT_TRUE(Launch(*engine, options));
+  engine->RunFrames(3);
+  EXPECT_EQ(Screen::width(), 1280);
+  EXPECT_EQ(Screen::height(), 720);
+  EXPECT_EQ(Screen::windowWidth(), 1600);
+}
+
 }  // namespace
 }  // namespace tidewing
