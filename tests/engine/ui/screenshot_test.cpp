@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "tests/engine/ui/support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -111,8 +112,10 @@ TEST(UIScreenshot, SampleCanvasRendersOffScreen) {
   Input::state().InjectTouchMove(1, {210, 170});
   engine.RunFrames(2);
 
+  // Kept where TIDEWING_UI_SCREENSHOT says, else written to a folder that goes with the test.
+  ::test::TempDir scratch;
   const char* env = std::getenv("TIDEWING_UI_SCREENSHOT");
-  std::filesystem::path file = env ? env : "ui_sample_canvas.png";
+  std::filesystem::path file = env ? std::filesystem::path(env) : scratch / "ui_sample_canvas.png";
   std::filesystem::remove(file);
   ScreenCapture::CaptureScreenshot(std::filesystem::absolute(file));
   engine.Frame();
