@@ -53,29 +53,35 @@ const vec4 kSx1 = 6.2831853 * kAmp1 * kFx1, kSz1 = 6.2831853 * kAmp1 * kFz1;
 vec4 SinTurns(vec4 t) {
   t -= floor(t + 0.5);
   vec4 s = t * (8.0 - 16.0 * abs(t));
-  return s + 0.225 * s * (abs(s) - 1.0);
+  return s * (0.775 + 0.225 * abs(s));
 }
-// The phases of the long (0) and short (1) waves at p, in turns.
-void WavePhases(vec2 p, out vec4 long_, out vec4 short_) {
-  float scale = max(u_wave.x, 0.01);
-  vec2 q = p / scale;
-  float t = u_time * u_wave.y * inversesqrt(scale);
+// The parabola alone, up to 5.6 % of the amplitude off: enough for the short waves, whose heights and
+// slopes are small next to the long ones.
+vec4 SinTurnsRough(vec4 t) {
+  t -= floor(t + 0.5);
+  return t * (8.0 - 16.0 * abs(t));
+}
+// The phases of the long (0) and short (1) waves at q, a place in world space divided by the length scale.
+void WavePhases(vec2 q, out vec4 long_, out vec4 short_) {
+  float t = u_time * u_wave.y * inversesqrt(max(u_wave.x, 0.01));
   long_ = kFx0 * q.x + kFz0 * q.y + kOmega0 * t;
   short_ = kFx1 * q.x + kFz1 * q.y + kOmega1 * t;
 }
 // Height of the long waves alone (the mesh's swell).
 float OceanSwell(vec2 p) {
+  float scale = max(u_wave.x, 0.01);
   vec4 a, b;
-  WavePhases(p, a, b);
-  return max(u_wave.x, 0.01) * u_wave.z * dot(kAmp0, SinTurns(a));
+  WavePhases(p / scale, a, b);
+  return scale * u_wave.z * dot(kAmp0, SinTurns(a));
 }
-// All eight waves: the height and its slope (d/dx, d/dz).
-vec3 OceanWaves(vec2 p) {
+// All eight waves at q (as for WavePhases), before the height uniform: the height in units of the swell's
+// amplitude at scale 1, and its slope (d/dx, d/dz).
+vec3 OceanWaves(vec2 q) {
   vec4 a, b;
-  WavePhases(p, a, b);
-  vec4 sa = SinTurns(a), sb = SinTurns(b), ca = SinTurns(a + 0.25), cb = SinTurns(b + 0.25);
-  float h = max(u_wave.x, 0.01) * u_wave.z * (dot(kAmp0, sa) + dot(kAmp1, sb));
-  vec2 slope = u_wave.z * vec2(dot(kSx0, ca) + dot(kSx1, cb), dot(kSz0, ca) + dot(kSz1, cb));
+  WavePhases(q, a, b);
+  vec4 sa = SinTurns(a), sb = SinTurnsRough(b), ca = SinTurns(a + 0.25), cb = SinTurnsRough(b + 0.25);
+  float h = dot(kAmp0, sa) + dot(kAmp1, sb);
+  vec2 slope = vec2(dot(kSx0, ca) + dot(kSx1, cb), dot(kSz0, ca) + dot(kSz1, cb));
   return vec3(h, slope);
 }
 // The ripples' and patches' drift with time.
@@ -114,7 +120,8 @@ float Noise(vec2 p) {
 // metres, so the vertices carry them.
 float OceanPatches(vec2 p) {
   float scale = max(u_wave.x, 0.01);
-  return Noise(p * (0.015 / scale) + OceanDrift() * 0.02) * 0.6 + Noise(p * (0.045 / scale)) * 0.4;
+  vec2 q = p / scale;
+  return Noise(q * 0.015 + OceanDrift() * 0.02) * 0.6 + Noise(q * 0.045) * 0.4;
 }
 )";
 
@@ -231,25 +238,27 @@ void main() {
 #elif defined(PARTICLE)
   fragColor = 2.0 * u_color * v_color * texture(u_mainTex, v_uv);
 #elif defined(OCEAN)
-  vec2 p = v_world.xz;
-  vec3 wave = OceanWaves(p);
+  // Everything per pixel in units of the length scale: the uniforms' factors fold into few products.
   float scale = max(u_wave.x, 0.01);
+  vec2 q = v_world.xz * (1.0 / scale);
+  vec3 wave = OceanWaves(q);
   // Fine ripples on top of the swell: moving noise bends the normal and breaks the highlight into glints.
   vec2 drift = OceanDrift();
-  float r1 = Noise(p * (1.6 / scale) + drift);
-  float r2 = Noise(p * (3.1 / scale) - drift * 1.7);
+  float r1 = Noise(q * 1.6 + drift);
+  float r2 = Noise(q * 3.1 - drift * 1.7);
   // Far away the fine detail only shimmers: it fades out, and the wide patches lift and flatten the regular
   // waves in turn, so their repetition does not show toward the horizon.
   float far = v_far;
   float patches = v_patches;
-  float swell = 0.45 + 1.1 * patches;
+  float swell = u_wave.z * (0.45 + 1.1 * patches);
   vec2 ripple = (vec2(r1, r2) - 0.5) * 0.35 * (1.0 - 0.75 * far);
   vec3 n = normalize(vec3(-wave.y * swell + ripple.x, 1.0, -wave.z * swell + ripple.y));
   vec3 v = normalize(u_cameraPos - v_world);
   vec3 l = u_lightCount > 0 ? -u_lightDir[0] : normalize(vec3(0.3, 1.0, 0.2));
   vec3 sun = u_lightCount > 0 ? u_lightColor[0] : vec3(1.0);
-  float amp = max(u_wave.z * scale * 0.45, 1e-3);
-  float crest = clamp(wave.x / amp * 0.5 + 0.5, 0.0, 1.0);
+  // Height over 0.45 x the swell's amplitude, from -1 to 1 as 0 to 1.
+  float crestGain = u_wave.z * scale * 0.5 / max(u_wave.z * scale * 0.45, 1e-3);
+  float crest = clamp(wave.x * crestGain + 0.5, 0.0, 1.0);
   vec3 water = mix(u_color.rgb, u_shallow.rgb, crest * 0.45 + 0.12 * r1 + (patches - 0.5) * 0.5);
   float diffuse = max(dot(n, l), 0.0);
   vec3 col = water * (u_ambient + sun * (0.35 + 0.65 * diffuse));
@@ -264,7 +273,7 @@ void main() {
   float s90 = n64 * n16 * n8 * n2, s180 = s90 * s90, s360 = s180 * s180, s900 = s360 * s360 * s180;
   col += u_spec.rgb * sun * (s90 * 0.6 + s900 * 3.0 * (1.0 - far));
   // Foam on the highest crests, broken up by noise.
-  float streaks = Noise(p * (0.7 / scale) + drift * 0.5) * Noise(p * (2.3 / scale) - drift);
+  float streaks = Noise(q * 0.7 + drift * 0.5) * Noise(q * 2.3 - drift);
   float foam = smoothstep(0.86, 1.0, crest + (r2 - 0.5) * 0.2) * smoothstep(0.25, 0.6, streaks);
   col = mix(col, u_foam.rgb * (u_ambient + sun * 0.8), foam * 0.55 * (1.0 - far));
   fragColor = vec4(Haze(col), 1.0);
