@@ -165,6 +165,10 @@ void Renderer::OnDisable() {
   if (auto* rs = FindRenderSystem()) rs->Remove(this);
 }
 
+void Renderer::WarmDrawStates() {
+  if (auto* rs = FindRenderSystem()) rs->RequestWarmUp();
+}
+
 render::Bounds Renderer::bounds() const {
   return render::Bounds(transform().position(), Vector3(0.0f));
 }

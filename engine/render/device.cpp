@@ -320,6 +320,10 @@ struct Device::Impl {
   void RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh);
   void DrawItems(std::vector<DrawItem>& items, RenderSystem& rs);
   void DrawParticles(RenderSystem& rs, const Camera& cam, bool additive);
+  // Draws particleData as particleBatches say.
+  void DrawParticleBatches(RenderSystem& rs);
+  // Draws the list once into the bound frame buffer, each state as play would draw it, and clears it again.
+  void WarmDrawStates(const RenderSystem::WarmUpList& list, RenderSystem& rs, int rw, int rh);
   // The GPU copy of `tex` when it is sampled bilinearly from mipmaps (where one level per draw can apply).
   const GpuTexture* LevelledTexture(const Texture* tex);
   // Binds texture unit 0 to read only `level` of `g` (-1: back to the texture's own sampling).
@@ -1071,6 +1075,10 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
       q = r;
     }
   }
+  DrawParticleBatches(rs);
+}
+
+void Device::Impl::DrawParticleBatches(RenderSystem& rs) {
   if (particleBatches.empty()) return;
   EnsureQuadIndices(static_cast<uint32_t>(particleData.size() / 4));
   glBindVertexArray(particleVao);
@@ -1106,6 +1114,83 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
     stats->triangles += 2LL * b.quadCount;
   }
   glBindVertexArray(0);
+}
+
+void Device::Impl::WarmDrawStates(const RenderSystem::WarmUpList& list, RenderSystem& rs, int rw, int rh) {
+  FrameStats* frameStats = stats;
+  FrameStats scratch;
+  stats = &scratch;  // not part of the frame
+  glViewport(0, 0, rw, rh);
+  viewportHeight = static_cast<float>(rh);
+  glEnable(GL_DEPTH_TEST);
+  ++passCounter;
+  // A view of its own down -z: each mesh, shrunk to a few pixels, sits in front of it. A draw covering few
+  // pixels builds the same driver code as a large one.
+  const float aspect = static_cast<float>(rw) / static_cast<float>(std::max(rh, 1));
+  viewProj = glm::perspective(glm::radians(60.0f), aspect, 0.1f, 100.0f);
+  cameraPos = Vector3(0.0f);
+  cameraRight = Vector3(1, 0, 0);
+  cameraUp = Vector3(0, 1, 0);
+  cameraForward = Vector3(0, 0, -1);
+  const Vector3 spot(0.0f, 0.0f, -10.0f);
+  opaque.clear();
+  transparent.clear();
+  additive.clear();
+  for (const auto& [material, mesh] : list.meshes) {
+    const render::Bounds& b = mesh->bounds;
+    const float radius = std::max(glm::length(b.extents), 1e-3f);
+    const Matrix4 model = glm::translate(Matrix4(1.0f), spot) *
+                          glm::scale(Matrix4(1.0f), Vector3(0.2f / radius)) *
+                          glm::translate(Matrix4(1.0f), -b.center);
+    DrawItem item{material.get(), mesh.get(), model, 10.0f, 0, 0};
+    switch (material->renderQueue()) {
+      case RenderQueue::Opaque:
+        opaque.push_back(item);
+        break;
+      case RenderQueue::Transparent:
+        transparent.push_back(item);
+        break;
+      case RenderQueue::Additive:
+        additive.push_back(item);
+        break;
+    }
+  }
+  DrawItems(opaque, rs);
+  DrawItems(transparent, rs);
+  DrawItems(additive, rs);
+
+  // Particles: one quad on every path a material can take in play, whether its systems are alive or not.
+  particleData.clear();
+  particleBatches.clear();
+  auto quad = [&](const Material* mat, int layer, int level) {
+    const uint32_t first = static_cast<uint32_t>(particleData.size() / 4);
+    const Vector3 corners[4] = {{-0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}, {0.1f, -0.1f, 0}};
+    const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (int k = 0; k < 4; ++k) {
+      const Vector3 p = spot + corners[k];
+      particleData.push_back({p.x, p.y, p.z, uvs[k].x, uvs[k].y, 255, 255, 255, 255});
+    }
+    particleBatches.push_back({mat, first, 1, layer, level});
+  };
+  for (const auto& [material, layer] : list.particles) {
+    const Texture* tex = material->mainTexture().get();
+    Prepare(tex);
+    const GpuTexture* levelled = LevelledTexture(tex);
+    const bool added = material->renderQueue() == RenderQueue::Additive;
+    // Blended quads of many levels, and any quad of a texture without mips, sample per pixel.
+    if (!levelled || !added) quad(material.get(), layer, -1);
+    if (!levelled) continue;
+    const int top = MipLevelFor(1e30f, levelled->width, levelled->height);
+    for (int level = 0; level <= top; ++level) quad(material.get(), layer, level);
+  }
+  DrawParticleBatches(rs);
+
+  // Nothing of it stays: the frame is cleared over it.
+  SetDepthWrite(true);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  stats = frameStats;
+  stats->warmUpDraws = scratch.drawCalls;
 }
 
 void Device::Impl::RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh) {
@@ -1302,6 +1387,7 @@ void Device::RenderFrame(RenderSystem& system) {
   glBindFramebuffer(GL_FRAMEBUFFER, im.target);
   glViewport(0, 0, rw, rh);
   im.SetDepthWrite(true);
+  if (const RenderSystem::WarmUpList* warm = system.pendingWarmUp()) im.WarmDrawStates(*warm, system, rw, rh);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 

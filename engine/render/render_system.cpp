@@ -4,6 +4,8 @@
 
 #include "engine/core/log.h"
 #include "engine/render/device.h"
+#include "engine/render/particles.h"
+#include "engine/render/renderer.h"
 
 namespace engine::render {
 
@@ -94,10 +96,45 @@ void RenderSystem::AfterLateUpdate() {
   }
 }
 
+void RenderSystem::OnSceneLoaded(Scene&) {
+  RequestWarmUp();
+}
+
+void RenderSystem::GatherWarmUp() {
+  warmUp_.meshes.clear();
+  warmUp_.particles.clear();
+  Engine::Current().ForEachObject([&](GameObject& o) {
+    for (const auto& c : o.components()) {
+      if (!c->alive()) continue;
+      if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
+        auto* filter = o.GetComponent<MeshFilter>();
+        if (mr->sharedMaterial() && filter && filter->sharedMesh() && filter->sharedMesh()->vertexCount() > 0)
+          warmUp_.meshes.emplace_back(mr->sharedMaterial(), filter->sharedMesh());
+      } else if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) {
+        if (ps->material) warmUp_.particles.emplace_back(ps->material, o.layer);
+      }
+    }
+  });
+  // Pooled copies share their prefab's material and mesh: one draw per pair is enough.
+  auto& m = warmUp_.meshes;
+  std::sort(m.begin(), m.end());
+  m.erase(std::unique(m.begin(), m.end()), m.end());
+  auto& p = warmUp_.particles;
+  std::sort(p.begin(), p.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  p.erase(std::unique(p.begin(), p.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+          p.end());
+}
+
 void RenderSystem::Render() {
   if (device_) {
+    if (warmUpRequested_) GatherWarmUp();
     device_->RenderFrame(*this);
+    if (warmUpRequested_) {
+      warmUpRequested_ = false;
+      warmUp_ = WarmUpList{};  // holds the scene's materials and meshes alive: let them go
+    }
   } else {
+    warmUpRequested_ = false;
     RunOverlays(Screen::width(), Screen::height(), false, nullptr, nullptr);
   }
 }

@@ -56,6 +56,7 @@ class RenderSystem : public Subsystem {
   void AfterLateUpdate() override;
   void Render() override;
   void EndOfFrame() override;
+  void OnSceneLoaded(Scene& scene) override;
 
   // Registries (components add themselves while enabled).
   void Add(Camera* c);
@@ -93,7 +94,20 @@ class RenderSystem : public Subsystem {
 
   FrameStats& stats() { return stats_; }
 
+  // The driver builds its code for a draw state at the first draw with it: asks the next frame to draw every
+  // renderer and particle system of the loaded scenes once, parked (inactive) ones too, before the frame
+  // itself, so that play meets no new state. Nothing of it shows. Headless it does nothing.
+  void RequestWarmUp() { warmUpRequested_ = true; }
+  struct WarmUpList {
+    std::vector<std::pair<std::shared_ptr<Material>, std::shared_ptr<Mesh>>> meshes;  // each pair once
+    std::vector<std::pair<std::shared_ptr<Material>, int>> particles;  // each material once, with a layer
+  };
+  // What the frame being drawn warms first, or null.
+  const WarmUpList* pendingWarmUp() const { return warmUpRequested_ ? &warmUp_ : nullptr; }
+
  private:
+  void GatherWarmUp();
+
   struct Overlay {
     OverlayId id;
     int order;
@@ -116,6 +130,8 @@ class RenderSystem : public Subsystem {
   FrameStats stats_;
   std::unique_ptr<Device> device_;
   bool pollEvents_ = false;
+  bool warmUpRequested_ = false;
+  WarmUpList warmUp_;
 };
 
 // The running engine's render subsystem, or null when there is no engine or it has none yet.

@@ -58,6 +58,7 @@ struct FrameStats {
   int particlesDrawn = 0;
   long long triangles = 0;
   long long frames = 0;  // frames rendered with GL so far
+  int warmUpDraws = 0;   // draw calls of a warm-up drawn and cleared before the frame (not in drawCalls)
 };
 FrameStats GetFrameStats();
 

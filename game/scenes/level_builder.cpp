@@ -240,6 +240,8 @@ class PoolWarmer : public engine::Component {
     engine::AudioListener::SetPause(true);
     PreloadLevelPools();
     engine::AudioListener::SetPause(paused);
+    // The parked instances' draw states too, before the level's first picture.
+    engine::Renderer::WarmDrawStates();
   }
 };
 

@@ -396,6 +396,28 @@ TEST_F(GlScene, ParticleSystemsSharingAMaterialDrawInOneCall) {
   ExpectRgb(frame->GetPixel32(80, 60), 0, 0, 0);
 }
 
+// The warm-up draws parked objects and idle particle systems before the frame and leaves nothing of them in
+// the picture, even under a camera that clears only depth.
+TEST_F(GlScene, AWarmUpDrawsParkedObjectsOnceAndLeavesTheFrameAsItWas) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 1, 1)).clearFlags = CameraClearFlags::Depth;
+  Quad(Solid(Color(1, 0, 0, 1)), {0, 0, 0}, 4.0f).SetActive(false);
+  engine_->BeginConstruction();
+  GameObject& fx = GameObject::Create("fx");
+  auto& ps = fx.AddComponent<ParticleSystem>();
+  ps.material = Material::Create("Particles/Additive");
+  ps.playOnAwake = false;
+  engine_->EndConstruction();
+
+  Renderer::WarmDrawStates();
+  auto warmed = Frame();
+  const render::FrameStats st = render::GetFrameStats();
+  EXPECT_EQ(st.warmUpDraws, 2);  // the parked quad and one quad of the particle material
+  EXPECT_EQ(st.drawCalls, 0);
+  for (auto [x, y] : {std::pair{80, 60}, {0, 0}, {159, 119}}) ExpectRgb(warmed->GetPixel32(x, y), 0, 0, 0, 0);
+  Frame();
+  EXPECT_EQ(render::GetFrameStats().warmUpDraws, 0);  // once per request
+}
+
 // A particle reads the mip level its size on screen asks for: a large one shows the texels, a small one
 // their average (no sparkle); an invisible one is not drawn at all.
 TEST_F(GlScene, ParticlesReadTheMipLevelOfTheirSizeOnScreen) {
