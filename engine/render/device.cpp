@@ -274,6 +274,17 @@ struct Device::Impl {
   // Per-frame scratch (kept to avoid allocations).
   std::vector<uint8_t> meshStaging;
   std::vector<DrawItem> opaque, transparent, additive;
+  std::vector<DrawItem>& QueueOf(const Material& m) {
+    switch (m.renderQueue()) {
+      case RenderQueue::Opaque:
+        return opaque;
+      case RenderQueue::Transparent:
+        return transparent;
+      case RenderQueue::Additive:
+        break;
+    }
+    return additive;
+  }
   std::vector<Batch> batches;
   std::vector<InstanceData> instanceData;
   std::vector<ParticleVertex> particleData;
@@ -1143,17 +1154,7 @@ void Device::Impl::WarmDrawStates(const RenderSystem::WarmUpList& list, RenderSy
                           glm::scale(Matrix4(1.0f), Vector3(0.2f / radius)) *
                           glm::translate(Matrix4(1.0f), -b.center);
     DrawItem item{material.get(), mesh.get(), model, 10.0f, 0, 0};
-    switch (material->renderQueue()) {
-      case RenderQueue::Opaque:
-        opaque.push_back(item);
-        break;
-      case RenderQueue::Transparent:
-        transparent.push_back(item);
-        break;
-      case RenderQueue::Additive:
-        additive.push_back(item);
-        break;
-    }
+    QueueOf(*material).push_back(item);
   }
   DrawItems(opaque, rs);
   DrawItems(transparent, rs);
@@ -1251,17 +1252,7 @@ void Device::Impl::RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh) {
       e.y += 2.0f;  // waves rise above the grid
     if (!SphereVisible(planes, c, glm::length(e))) continue;
     DrawItem item{mat, mesh, model, glm::dot(c - cameraPos, cameraForward), mr->sortingOrder, go.layer};
-    switch (mat->renderQueue()) {
-      case RenderQueue::Opaque:
-        opaque.push_back(item);
-        break;
-      case RenderQueue::Transparent:
-        transparent.push_back(item);
-        break;
-      case RenderQueue::Additive:
-        additive.push_back(item);
-        break;
-    }
+    QueueOf(*mat).push_back(item);
     stats->renderersVisible++;
   }
   auto byState = [](const DrawItem& a, const DrawItem& b) {
