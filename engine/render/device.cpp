@@ -144,6 +144,21 @@ struct Plane {
   Vector4 p;
 };
 
+// The four corners of a particle quad around `pos`, in the order the quad indices draw them, with `colour`.
+void AppendQuad(std::vector<ParticleVertex>& out, const Vector3& pos, const Vector3& right, const Vector3& up,
+                ParticleVertex colour) {
+  const Vector3 corners[4] = {pos - right - up, pos - right + up, pos + right + up, pos + right - up};
+  const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  for (int k = 0; k < 4; ++k) {
+    colour.x = corners[k].x;
+    colour.y = corners[k].y;
+    colour.z = corners[k].z;
+    colour.u = uvs[k].x;
+    colour.v = uvs[k].y;
+    out.push_back(colour);
+  }
+}
+
 uint8_t ToByte(float v) {
   return static_cast<uint8_t>(std::lround(math::Clamp01(v) * 255.0f));
 }
@@ -1034,16 +1049,7 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
           const float rho = std::max(texelsU / std::max(su, 1e-6f), texelsV / std::max(sv, 1e-6f));
           quadLevels.push_back(static_cast<int8_t>(MipLevelFor(rho, levelled->width, levelled->height)));
         }
-        const Vector3 corners[4] = {pos - right - up, pos - right + up, pos + right + up, pos + right - up};
-        const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        for (int k = 0; k < 4; ++k) {
-          v.x = corners[k].x;
-          v.y = corners[k].y;
-          v.z = corners[k].z;
-          v.u = uvs[k].x;
-          v.v = uvs[k].y;
-          particleData.push_back(v);
-        }
+        AppendQuad(particleData, pos, right, up, v);
       }
     }
     const uint32_t quads = static_cast<uint32_t>(particleData.size() / 4) - firstQuad;
@@ -1165,12 +1171,7 @@ void Device::Impl::WarmDrawStates(const RenderSystem::WarmUpList& list, RenderSy
   particleBatches.clear();
   auto quad = [&](const Material* mat, int layer, int level) {
     const uint32_t first = static_cast<uint32_t>(particleData.size() / 4);
-    const Vector3 corners[4] = {{-0.1f, -0.1f, 0}, {-0.1f, 0.1f, 0}, {0.1f, 0.1f, 0}, {0.1f, -0.1f, 0}};
-    const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    for (int k = 0; k < 4; ++k) {
-      const Vector3 p = spot + corners[k];
-      particleData.push_back({p.x, p.y, p.z, uvs[k].x, uvs[k].y, 255, 255, 255, 255});
-    }
+    AppendQuad(particleData, spot, Vector3(0.1f, 0, 0), Vector3(0, 0.1f, 0), {0, 0, 0, 0, 0, 255, 255, 255, 255});
     particleBatches.push_back({mat, first, 1, layer, level});
   };
   for (const auto& [material, layer] : list.particles) {
