@@ -8,6 +8,7 @@
 
 #include "engine/core/core.h"
 #include "engine/io/io.h"
+#include "game/core/game_manager.h"
 #include "tests/support/temp_dir.h"
 
 namespace tidewing::testing {
@@ -41,6 +42,15 @@ class GameFixture : public ::testing::Test {
       engine->Frame();
     }
     return true;
+  }
+
+  // Starts `level` and runs frames until its player is in it (the load runs in the background). A test goes on
+  // only when this is true: `ASSERT_TRUE(StartLevel())`, so a level that never came fails the test instead of
+  // leaving it to use the level's objects, which are not there.
+  [[nodiscard]] bool StartLevel(const char* level = "Level1") {
+    GameManager::instance->StartGame(level);
+    return FramesUntil(
+        [&] { return GameManager::instance->character && engine->activeScene().name() == level; });
   }
 
   ::test::TempDir dataDir;  // removed when the test ends, after TearDown

@@ -35,11 +35,6 @@ class RunSoundTest : public testing::GameFixture {
     engine::AudioListener::SetVolume(1.0f);
     engine::AudioSystem::SetBackend(engine::AudioBackend::Auto);
   }
-  void StartLevel() {
-    GameManager::instance->StartGame("Level1");
-    FramesUntil([&] { return GameManager::instance->character && engine->activeScene().name() == "Level1"; });
-    ASSERT_EQ(engine->activeScene().name(), "Level1");
-  }
   engine::AudioSource& music() {
     return *MusicManager::getMusicEmitter().GetComponent<engine::AudioSource>();
   }
@@ -64,7 +59,7 @@ class RunSoundTest : public testing::GameFixture {
 
 TEST_F(RunSoundTest, LeavingAPausedRunThroughItsMenuButtonLeavesTheMenuAndTheNextRunAudible) {
   DataManager::instance->SetShowTutorial(true);
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   engine->RunFrames(150);
   InGameGUIManager& hud = *InGameGUIManager::instance();
   hud.PauseGame();
@@ -89,7 +84,7 @@ TEST_F(RunSoundTest, LeavingAPausedRunThroughItsMenuButtonLeavesTheMenuAndTheNex
   EXPECT_GT(Loudness(), 0.01f);
 
   // The next run is heard too.
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   engine->RunFrames(70 + 180);  // the hold, then the in-game track's fade-in
   EXPECT_TRUE(music().isPlaying());
   EXPECT_NE(music().clip, menuTrack);
@@ -101,7 +96,7 @@ TEST_F(RunSoundTest, TheMenuTrackStaysStoppedWhenTheLevelStartHoldEnds) {
   engine->RunFrames(90);
   ASSERT_TRUE(music().isPlaying());
   ASSERT_EQ(music().clip, menuTrack);
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   // From the start of the run until well into its own track, the menu track never plays again.
   int heldFrames = 0, menuTrackFrames = 0;
   for (int i = 0; i < 200; ++i) {

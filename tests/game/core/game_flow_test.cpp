@@ -28,25 +28,19 @@ class GameFlowTest : public testing::GameFixture {
   }
   GameManager& gm() { return *GameManager::instance; }
   DataManager& data() { return *DataManager::instance; }
-  // Frames until the level is populated (the background load takes a few frames).
-  void StartLevel(const char* level = "Level1") {
-    gm().StartGame(level);
-    FramesUntil([&] { return gm().character && engine->activeScene().name() == level; });
-    ASSERT_EQ(engine->activeScene().name(), level);
-  }
   static bool Active(const engine::Ref<engine::GameObject>& o) { return o && o->activeSelf(); }
 };
 
 TEST_F(GameFlowTest, HudSingletonIsAbsentInTheMenuAndFoundInALevel) {
   EXPECT_EQ(InGameGUIManager::instance(), nullptr);
   EXPECT_NE(MenuGUIManager::instance(), nullptr);
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   EXPECT_NE(InGameGUIManager::instance(), nullptr);
   EXPECT_EQ(MenuGUIManager::instance(), nullptr);
 }
 
 TEST_F(GameFlowTest, LevelStartHoldsForOneRealSecondThenShowsTheTutorial) {
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   InGameGUIManager& hud = *InGameGUIManager::instance();
   EXPECT_EQ(gm().CurrentGameState(), GameState::Playing);
   EXPECT_TRUE(gm().character);
@@ -72,7 +66,7 @@ TEST_F(GameFlowTest, LevelStartHoldsForOneRealSecondThenShowsTheTutorial) {
 
 TEST_F(GameFlowTest, TutorialDismissedOnceIsNeverShownAgain) {
   data().SetShowTutorial(true);
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   engine->RunFrames(70);
   InGameGUIManager& hud = *InGameGUIManager::instance();
   EXPECT_FALSE(Active(hud.tutorialPopup));
@@ -81,7 +75,7 @@ TEST_F(GameFlowTest, TutorialDismissedOnceIsNeverShownAgain) {
 
 TEST_F(GameFlowTest, RestartKeepsScoreAndKillsAtZeroUntilPlayResumes) {
   data().SetShowTutorial(true);
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   engine->RunFrames(200);
   EXPECT_GT(data().LevelScore(), 1.0f);
   data().SetLevelEnemiesKilled(3);
@@ -110,7 +104,7 @@ TEST_F(GameFlowTest, RestartKeepsScoreAndKillsAtZeroUntilPlayResumes) {
 
 TEST_F(GameFlowTest, PlayerPauseStopsTheClockAndTheSound) {
   data().SetShowTutorial(true);
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   engine->RunFrames(80);
   InGameGUIManager& hud = *InGameGUIManager::instance();
   hud.PauseGame();
@@ -128,7 +122,7 @@ TEST_F(GameFlowTest, PlayerPauseStopsTheClockAndTheSound) {
 
 TEST_F(GameFlowTest, LosingFocusPausesARunInPlayAndNothingResumesItButThePlayer) {
   data().SetShowTutorial(true);
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   auto& input = engine->GetSubsystem<engine::InputSystem>();
   auto send = [&](engine::WindowEvent::Type type) {
     engine::WindowEvent e;
@@ -161,7 +155,7 @@ TEST_F(GameFlowTest, LosingFocusPausesARunInPlayAndNothingResumesItButThePlayer)
 
 TEST_F(GameFlowTest, LevelStartPauseLeavesTheAudioManagersChannelsAlone) {
   data().SetShowTutorial(true);
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   engine->RunFrames(80);
   engine::GameObject* audioObject = engine->Find("_AudioManager");
   ASSERT_NE(audioObject, nullptr);
@@ -192,7 +186,7 @@ TEST(Credits, FormulaRoundsUpInSinglePrecision) {
 
 TEST_F(GameFlowTest, GameOverBooksTheRunAndCountsTheCreditsUpExactly) {
   data().SetShowTutorial(true);
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   engine->RunFrames(80);
   data().SetLevelScore(12.34f);
   data().SetLevelEnemiesKilled(2);
@@ -238,7 +232,7 @@ TEST_F(GameFlowTest, TheSummaryNamesWhatEndedTheRun) {
   data().SetShowTutorial(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    StartLevel();
+    ASSERT_TRUE(StartLevel());
     engine->RunFrames(80);
     PlaneController* plane = PlaneController::instance();
     ASSERT_NE(plane, nullptr);
@@ -285,7 +279,7 @@ TEST_F(GameFlowTest, TheSummaryNamesWhatEndedTheRun) {
 
 TEST_F(GameFlowTest, ReturningToTheMenuEndsTheRun) {
   data().SetShowTutorial(true);
-  StartLevel();
+  ASSERT_TRUE(StartLevel());
   engine->RunFrames(80);
   gm().GameOver();
   InGameGUIManager::instance()->GoToMenu();

@@ -92,10 +92,8 @@ class CombatEndToEndTest : public testing::GameFixture {
   DataManager& data() { return *DataManager::instance; }
   EnemyManager& spawner() { return *EnemyManager::instance; }
 
-  void StartLevel(const char* level) {
-    gm().StartGame(level);
-    FramesUntil([&] { return gm().character && engine->activeScene().name() == level; });
-    ASSERT_EQ(engine->activeScene().name(), level);
+  void StartLevelWithoutSpawning(const char* level) {
+    ASSERT_TRUE(StartLevel(level));
     // The test brings its enemies in itself, through the spawner's own spawn.
     spawner().isInited = false;
     spawner().StopAllRoutines();
@@ -130,7 +128,7 @@ class CombatEndToEndTest : public testing::GameFixture {
 };
 
 TEST_F(CombatEndToEndTest, AKillShowsOnTheHudThenTheEnemiesGunEndsTheRunOnce) {
-  StartLevel("Level1");
+  ASSERT_NO_FATAL_FAILURE(StartLevelWithoutSpawning("Level1"));
   Ref<GameObject> player = gm().character;
   ASSERT_TRUE(player);
   player->GetComponent<PlaneController>()->isStop = true;  // holds its place over the open sea
