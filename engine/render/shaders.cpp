@@ -61,9 +61,11 @@ vec4 SinTurnsRough(vec4 t) {
   t -= floor(t + 0.5);
   return t * (8.0 - 16.0 * abs(t));
 }
-// The phases of the long (0) and short (1) waves at q, a place in world space divided by the length scale.
-void WavePhases(vec2 q, out vec4 long_, out vec4 short_) {
-  float t = u_time * u_wave.y * inversesqrt(max(u_wave.x, 0.01));
+// The waves' clock: time at deep-water speed in units of the length scale.
+float WaveTime() { return u_time * u_wave.y * inversesqrt(max(u_wave.x, 0.01)); }
+// The phases of the long (0) and short (1) waves at q, a place in world space divided by the length scale,
+// at wave time t.
+void WavePhases(vec2 q, float t, out vec4 long_, out vec4 short_) {
   long_ = kFx0 * q.x + kFz0 * q.y + kOmega0 * t;
   short_ = kFx1 * q.x + kFz1 * q.y + kOmega1 * t;
 }
@@ -71,14 +73,14 @@ void WavePhases(vec2 q, out vec4 long_, out vec4 short_) {
 float OceanSwell(vec2 p) {
   float scale = max(u_wave.x, 0.01);
   vec4 a, b;
-  WavePhases(p / scale, a, b);
+  WavePhases(p / scale, WaveTime(), a, b);
   return scale * u_wave.z * dot(kAmp0, SinTurns(a));
 }
-// All eight waves at q (as for WavePhases), before the height uniform: the height in units of the swell's
+// All eight waves at q and t (as for WavePhases), before the height uniform: the height in units of the swell's
 // amplitude at scale 1, and its slope (d/dx, d/dz).
-vec3 OceanWaves(vec2 q) {
+vec3 OceanWaves(vec2 q, float t) {
   vec4 a, b;
-  WavePhases(q, a, b);
+  WavePhases(q, t, a, b);
   vec4 sa = SinTurns(a), sb = SinTurnsRough(b), ca = SinTurns(a + 0.25), cb = SinTurnsRough(b + 0.25);
   float h = dot(kAmp0, sa) + dot(kAmp1, sb);
   vec2 slope = vec2(dot(kSx0, ca) + dot(kSx1, cb), dot(kSz0, ca) + dot(kSz1, cb));
@@ -152,6 +154,44 @@ out float v_haze;
 #ifdef OCEAN
 out float v_far;  // 0 near the camera, 1 where the sea's fine detail has faded
 out float v_patches;
+// The fragments' uniform values and the products of them, worked out per vertex and passed on flat: llvmpipe
+// loads a uniform in a fragment shader lane by lane (about 25 instructions a component for 8 pixels), a flat
+// input costs next to nothing.
+uniform vec4 u_color;
+uniform vec4 u_shallow;
+uniform vec4 u_foam;
+uniform vec4 u_spec;
+uniform vec3 u_fogColor;
+uniform vec3 u_ambient;
+uniform int u_lightCount;
+uniform vec3 u_lightDir[4];
+uniform vec3 u_lightColor[4];
+flat out vec4 v_wave;     // x: wave time (WaveTime), yz: the ripples' drift, w: 1 / length scale
+flat out vec4 v_eye;      // xyz: the camera, w: the swell's height factor
+flat out vec4 v_toSun;    // xyz: toward the light, w: the crest's gain
+flat out vec4 v_deep;     // rgb: deep water; a: specular red
+flat out vec4 v_shallow;  // rgb: shallow water; a: specular green
+flat out vec4 v_lit;      // rgb: ambient plus the light's flat share; a: specular blue
+flat out vec4 v_sunLit;   // rgb: the light's share by the diffuse term; a: haze red
+flat out vec4 v_sky;      // rgb: the sky's reflection; a: haze green
+flat out vec4 v_foamLit;  // rgb: lit foam; a: haze blue
+void OceanConstants() {
+  float scale = max(u_wave.x, 0.01);
+  vec3 l = u_lightCount > 0 ? -u_lightDir[0] : normalize(vec3(0.3, 1.0, 0.2));
+  vec3 sun = u_lightCount > 0 ? u_lightColor[0] : vec3(1.0);
+  vec3 spec = u_spec.rgb * sun;
+  // Height over 0.45 x the swell's amplitude, from -1 to 1 as 0 to 1.
+  float crestGain = u_wave.z * scale * 0.5 / max(u_wave.z * scale * 0.45, 1e-3);
+  v_wave = vec4(WaveTime(), OceanDrift(), 1.0 / scale);
+  v_eye = vec4(u_cameraPos, u_wave.z);
+  v_toSun = vec4(l, crestGain);
+  v_deep = vec4(u_color.rgb, spec.r);
+  v_shallow = vec4(u_shallow.rgb, spec.g);
+  v_lit = vec4(u_ambient + sun * 0.35, spec.b);
+  v_sunLit = vec4(sun * 0.65, u_fogColor.r);
+  v_sky = vec4(vec3(0.62, 0.78, 0.92) * (u_ambient + sun) * 0.55, u_fogColor.g);
+  v_foamLit = vec4(u_foam.rgb * (u_ambient + sun * 0.8), u_fogColor.b);
+}
 #endif
 #ifdef LIT
 // Diffuse light per vertex: the models are flat-shaded, so a face gets the same light as per pixel, for a
@@ -176,6 +216,7 @@ void main() {
 #ifdef OCEAN
   v_patches = OceanPatches(world.xz);
   world.y += OceanSwell(world.xz);
+  OceanConstants();
   v_uv = vec2(0.0);  // the sea reads its place from v_world: one varying pair fewer to interpolate
 #else
   v_uv = a_uv * u_texST.xy + u_texST.zw;
@@ -217,9 +258,15 @@ vec3 Haze(vec3 col) { return mix(col, u_fogColor, v_haze); }
 #ifdef OCEAN
 in float v_far;
 in float v_patches;
-uniform vec4 u_shallow;
-uniform vec4 u_foam;
-uniform vec4 u_spec;
+flat in vec4 v_wave;
+flat in vec4 v_eye;
+flat in vec4 v_toSun;
+flat in vec4 v_deep;
+flat in vec4 v_shallow;
+flat in vec4 v_lit;
+flat in vec4 v_sunLit;
+flat in vec4 v_sky;
+flat in vec4 v_foamLit;
 #endif
 #ifdef LIT
 in vec3 v_light;
@@ -238,45 +285,41 @@ void main() {
 #elif defined(PARTICLE)
   fragColor = 2.0 * u_color * v_color * texture(u_mainTex, v_uv);
 #elif defined(OCEAN)
-  // Everything per pixel in units of the length scale: the uniforms' factors fold into few products.
-  float scale = max(u_wave.x, 0.01);
-  vec2 q = v_world.xz * (1.0 / scale);
-  vec3 wave = OceanWaves(q);
+  // Everything per pixel in units of the length scale; no uniform is read here (see OceanConstants).
+  vec2 q = v_world.xz * v_wave.w;
+  vec3 wave = OceanWaves(q, v_wave.x);
   // Fine ripples on top of the swell: moving noise bends the normal and breaks the highlight into glints.
-  vec2 drift = OceanDrift();
+  vec2 drift = v_wave.yz;
   float r1 = Noise(q * 1.6 + drift);
   float r2 = Noise(q * 3.1 - drift * 1.7);
   // Far away the fine detail only shimmers: it fades out, and the wide patches lift and flatten the regular
   // waves in turn, so their repetition does not show toward the horizon.
   float far = v_far;
   float patches = v_patches;
-  float swell = u_wave.z * (0.45 + 1.1 * patches);
+  float swell = v_eye.w * (0.45 + 1.1 * patches);
   vec2 ripple = (vec2(r1, r2) - 0.5) * 0.35 * (1.0 - 0.75 * far);
   vec3 n = normalize(vec3(-wave.y * swell + ripple.x, 1.0, -wave.z * swell + ripple.y));
-  vec3 v = normalize(u_cameraPos - v_world);
-  vec3 l = u_lightCount > 0 ? -u_lightDir[0] : normalize(vec3(0.3, 1.0, 0.2));
-  vec3 sun = u_lightCount > 0 ? u_lightColor[0] : vec3(1.0);
-  // Height over 0.45 x the swell's amplitude, from -1 to 1 as 0 to 1.
-  float crestGain = u_wave.z * scale * 0.5 / max(u_wave.z * scale * 0.45, 1e-3);
-  float crest = clamp(wave.x * crestGain + 0.5, 0.0, 1.0);
-  vec3 water = mix(u_color.rgb, u_shallow.rgb, crest * 0.45 + 0.12 * r1 + (patches - 0.5) * 0.5);
+  vec3 v = normalize(v_eye.xyz - v_world);
+  vec3 l = v_toSun.xyz;
+  float crest = clamp(wave.x * v_toSun.w + 0.5, 0.0, 1.0);
+  vec3 water = mix(v_deep.rgb, v_shallow.rgb, crest * 0.45 + 0.12 * r1 + (patches - 0.5) * 0.5);
   float diffuse = max(dot(n, l), 0.0);
-  vec3 col = water * (u_ambient + sun * (0.35 + 0.65 * diffuse));
+  vec3 col = water * (v_lit.rgb + v_sunLit.rgb * diffuse);
   float facing = 1.0 - max(dot(n, v), 0.0);
   float fresnel = facing * facing;
   fresnel *= fresnel;
-  col = mix(col, vec3(0.62, 0.78, 0.92) * (u_ambient + sun) * 0.55, fresnel * 0.6);
+  col = mix(col, v_sky.rgb, fresnel * 0.6);
   vec3 h = normalize(l + v);
   float nh = max(dot(n, h), 0.0);
   // nh^90 and nh^900 by squaring: a few products instead of two exp/log pairs.
   float n2 = nh * nh, n4 = n2 * n2, n8 = n4 * n4, n16 = n8 * n8, n32 = n16 * n16, n64 = n32 * n32;
   float s90 = n64 * n16 * n8 * n2, s180 = s90 * s90, s360 = s180 * s180, s900 = s360 * s360 * s180;
-  col += u_spec.rgb * sun * (s90 * 0.6 + s900 * 3.0 * (1.0 - far));
+  col += vec3(v_deep.a, v_shallow.a, v_lit.a) * (s90 * 0.6 + s900 * 3.0 * (1.0 - far));
   // Foam on the highest crests, broken up by noise.
   float streaks = Noise(q * 0.7 + drift * 0.5) * Noise(q * 2.3 - drift);
   float foam = smoothstep(0.86, 1.0, crest + (r2 - 0.5) * 0.2) * smoothstep(0.25, 0.6, streaks);
-  col = mix(col, u_foam.rgb * (u_ambient + sun * 0.8), foam * 0.55 * (1.0 - far));
-  fragColor = vec4(Haze(col), 1.0);
+  col = mix(col, v_foamLit.rgb, foam * 0.55 * (1.0 - far));
+  fragColor = vec4(mix(col, vec3(v_sunLit.a, v_sky.a, v_foamLit.a), v_haze), 1.0);
 #else
   fragColor = vec4(1.0, 0.0, 1.0, 1.0);
 #endif
