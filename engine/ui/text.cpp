@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/io/io.h"
@@ -117,6 +118,8 @@ struct Font::Impl {
   int glyphIndex[256] = {};
   int advance[256] = {};
   std::map<int, std::unique_ptr<Atlas>> atlases;
+  // Keyed by pixel size, outline width in 1/16 pixels and opacity in 1/255.
+  std::map<std::tuple<int, int, int>, std::unique_ptr<Atlas>> outlines;
 
   int GlyphOf(char32_t c) const {
     if (c < 256) return glyphIndex[c];
@@ -268,6 +271,27 @@ bool PackGlyphs(const std::vector<uint8_t>& font, int pixelSize, int width, std:
   return ok != 0;
 }
 
+constexpr int kMaxAtlasSide = 4096;
+
+// Packs the glyphs into the smallest square (a power of two) they fit; its side, or above kMaxAtlasSide when
+// they fit none.
+int PackInSmallestSquare(const std::vector<uint8_t>& font, int pixelSize, std::vector<uint8_t>& coverage,
+                         std::vector<stbtt_packedchar>& packed) {
+  const size_t glyphs = BakedCodepoints().size();
+  int width = 128;
+  while (width <= kMaxAtlasSide) {
+    // Roughly: each glyph needs a square of the pixel size.
+    if (static_cast<size_t>(width) * static_cast<size_t>(width) <
+        glyphs * static_cast<size_t>(pixelSize * pixelSize) / 2) {
+      width *= 2;
+      continue;
+    }
+    if (PackGlyphs(font, pixelSize, width, coverage, packed)) break;
+    width *= 2;
+  }
+  return width;
+}
+
 // Rows of the square the glyphs use, with a blank row below the lowest so that filtering at its edge reads
 // nothing of the clamp; a multiple of 4.
 int UsedRows(const std::vector<stbtt_packedchar>& packed, int width) {
@@ -286,7 +310,152 @@ std::vector<uint8_t> AtlasAlpha(const std::vector<uint8_t>& coverage, int width,
   return out;
 }
 
+constexpr int kMaxOutlineWidth16 = 16 * 16;  // 16 pixels
+constexpr size_t kMaxOutlineAtlases = 16;    // per font
+
+// An outline atlas as baked: alpha rows bottom first, glyphs parallel to BakedCodepoints().
+struct OutlineBake {
+  int width = 0, rows = 0;
+  std::vector<uint8_t> alpha;
+  std::vector<Font::Glyph> glyphs;
+};
+
+// What an outlined text used to draw as eight copies of its glyphs (each `width16`/16 pixels away in the
+// eight directions, opacity `alpha255`/255, blended one over the other), worked out once per texel: 1 minus
+// the product of what each copy lets through. Each copy reads the glyph as the GPU did (bilinear, nothing
+// outside the glyph's box, a pixel drawn when its centre lies in the copy's box; a centre on the left or the
+// bottom edge counts, as the software rasteriser has it), so a text drawn with it looks as before.
+bool BakeOutline(const std::vector<uint8_t>& font, int pixelSize, int width16, int alpha255,
+                 OutlineBake& out) {
+  std::vector<stbtt_packedchar> packed;
+  std::vector<uint8_t> coverage;
+  const int square = PackInSmallestSquare(font, pixelSize, coverage, packed);
+  if (square > kMaxAtlasSide) return false;
+  const float d = static_cast<float>(width16) / 16.0f, a = static_cast<float>(alpha255) / 255.0f;
+  const int margin = static_cast<int>(std::ceil(d)) + 1;
+  const float diag = 0.7071f * d;
+  const Vector2 offsets[8] = {{d, 0},       {-d, 0},       {0, d},        {0, -d},
+                              {diag, diag}, {-diag, diag}, {diag, -diag}, {-diag, -diag}};
+
+  // Shelf packing of the grown boxes, one blank texel between them.
+  const size_t n = packed.size();
+  std::vector<std::pair<int, int>> at(n, {-1, -1});
+  int width = square, rows = 0;
+  for (bool fits = false; !fits;) {
+    fits = true;
+    int x = 0, y = 0, shelf = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const stbtt_packedchar& p = packed[i];
+      if (p.x1 <= p.x0 || p.y1 <= p.y0) continue;
+      const int w = p.x1 - p.x0 + 2 * margin, h = p.y1 - p.y0 + 2 * margin;
+      if (w + 1 > width) {
+        fits = false;
+        break;
+      }
+      if (x + w + 1 > width) {
+        x = 0;
+        y += shelf;
+        shelf = 0;
+      }
+      at[i] = {x, y};
+      x += w + 1;
+      shelf = std::max(shelf, h + 1);
+    }
+    rows = y + shelf + 1;
+    if (!fits || rows > kMaxAtlasSide) {
+      if (width >= kMaxAtlasSide) return false;
+      width *= 2;
+      fits = false;
+    }
+  }
+  rows = std::min(kMaxAtlasSide, (rows + 3) / 4 * 4);
+
+  std::vector<uint8_t> top(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
+  out.glyphs.assign(n, Font::Glyph{});
+  const float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(rows);
+  for (size_t i = 0; i < n; ++i) {
+    if (at[i].first < 0) continue;
+    const stbtt_packedchar& p = packed[i];
+    const int gw = p.x1 - p.x0, gh = p.y1 - p.y0;
+    auto texel = [&](int x, int y) -> float {
+      if (x < 0 || y < 0 || x >= gw || y >= gh) return 0.0f;
+      return static_cast<float>(coverage[static_cast<size_t>(p.y0 + y) * static_cast<size_t>(square) +
+                                         static_cast<size_t>(p.x0 + x)]) /
+             255.0f;
+    };
+    auto bilinear = [&](float x, float y) {
+      const float fx = std::floor(x), fy = std::floor(y);
+      const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+      const float tx = x - fx, ty = y - fy;
+      const float top0 = texel(ix, iy) + (texel(ix + 1, iy) - texel(ix, iy)) * tx;
+      const float bottom = texel(ix, iy + 1) + (texel(ix + 1, iy + 1) - texel(ix, iy + 1)) * tx;
+      return top0 + (bottom - top0) * ty;
+    };
+    const int ow = gw + 2 * margin, oh = gh + 2 * margin;
+    for (int oy = 0; oy < oh; ++oy) {
+      const int row = oy - margin;                        // glyph rows from the top
+      const float up = static_cast<float>(gh - 1 - row);  // the same row counted from the bottom
+      for (int ox = 0; ox < ow; ++ox) {
+        const float col = static_cast<float>(ox - margin);
+        float through = 1.0f;
+        for (const Vector2& o : offsets) {
+          const float sx = col - o.x, sUp = up - o.y;
+          if (sx < -0.5f || sx >= static_cast<float>(gw) - 0.5f || sUp < -0.5f ||
+              sUp >= static_cast<float>(gh) - 0.5f)
+            continue;
+          through *= 1.0f - a * bilinear(sx, static_cast<float>(gh - 1) - sUp);
+        }
+        const float value = std::clamp(1.0f - through, 0.0f, 1.0f);
+        top[static_cast<size_t>(at[i].second + oy) * static_cast<size_t>(width) +
+            static_cast<size_t>(at[i].first + ox)] = static_cast<uint8_t>(std::lround(value * 255.0f));
+      }
+    }
+    Font::Glyph& g = out.glyphs[i];
+    const float m = static_cast<float>(margin);
+    g.boxMin = Vector2(p.xoff - m, -p.yoff2 - m);
+    g.boxMax = Vector2(p.xoff2 + m, -p.yoff + m);
+    g.uvMin =
+        Vector2(static_cast<float>(at[i].first) * invW, 1.0f - static_cast<float>(at[i].second + oh) * invH);
+    g.uvMax =
+        Vector2(static_cast<float>(at[i].first + ow) * invW, 1.0f - static_cast<float>(at[i].second) * invH);
+  }
+  out.width = width;
+  out.rows = rows;
+  out.alpha = AtlasAlpha(top, width, rows);
+  return true;
+}
+
 }  // namespace
+
+const Font::Atlas* Font::OutlineAtlasFor(int pixelSize, float width, float alpha) {
+  pixelSize = std::clamp(pixelSize, kMinBakeSize, kMaxBakeSize);
+  if (!std::isfinite(width) || !std::isfinite(alpha)) return nullptr;
+  const int width16 = static_cast<int>(std::lround(std::max(width, 0.0f) * 16.0f));
+  const int alpha255 = static_cast<int>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255.0f));
+  if (width16 <= 0 || width16 > kMaxOutlineWidth16 || alpha255 <= 0) return nullptr;
+  const auto key = std::make_tuple(pixelSize, width16, alpha255);
+  auto found = impl_->outlines.find(key);
+  if (found != impl_->outlines.end()) return found->second.get();
+  if (impl_->outlines.size() >= kMaxOutlineAtlases) return nullptr;
+  OutlineBake bake;
+  if (!BakeOutline(*impl_->data, pixelSize, width16, alpha255, bake)) return nullptr;
+  auto atlas = std::make_unique<Atlas>();
+  atlas->pixelSize = pixelSize;
+  atlas->texture = Texture::FromAlpha(bake.width, bake.rows, std::move(bake.alpha));
+  if (!atlas->texture) return nullptr;
+  atlas->texture->SetAlphaSource([font = impl_->data, pixelSize, width16, alpha255] {
+    OutlineBake again;
+    if (!BakeOutline(*font, pixelSize, width16, alpha255, again)) return std::vector<uint8_t>{};
+    return std::move(again.alpha);
+  });
+  atlas->texture->name = fmt::format("Font {} {}px outline {}/16", name_, pixelSize, width16);
+  atlas->texture->filterMode = FilterMode::Bilinear;
+  atlas->texture->wrapMode = TextureWrapMode::Clamp;
+  atlas->texture->mipmaps = false;
+  atlas->codepoints = BakedCodepoints();
+  atlas->glyphs = std::move(bake.glyphs);
+  return impl_->outlines.emplace(key, std::move(atlas)).first->second.get();
+}
 
 const Font::Atlas& Font::AtlasFor(int pixelSize) {
   pixelSize = std::clamp(pixelSize, kMinBakeSize, kMaxBakeSize);
@@ -298,18 +467,8 @@ const Font::Atlas& Font::AtlasFor(int pixelSize) {
   const auto& cps = BakedCodepoints();
   std::vector<stbtt_packedchar> packed;
   std::vector<uint8_t> coverage;
-  int width = 128;
-  while (width <= 4096) {
-    // Roughly: each glyph needs a square of the pixel size.
-    if (static_cast<size_t>(width) * static_cast<size_t>(width) <
-        cps.size() * static_cast<size_t>(pixelSize * pixelSize) / 2) {
-      width *= 2;
-      continue;
-    }
-    if (PackGlyphs(*impl_->data, pixelSize, width, coverage, packed)) break;
-    width *= 2;
-  }
-  if (width > 4096) {
+  const int width = PackInSmallestSquare(*impl_->data, pixelSize, coverage, packed);
+  if (width > kMaxAtlasSide) {
     Log::Error("Font \"{}\" cannot be baked at {} pixels", name_, pixelSize);
     a.texture = Texture::Create(1, 1);
     return a;
@@ -420,6 +579,7 @@ void LayoutText(Font& font, std::string_view utf8, const Rect& area, const TextS
       font.AtlasFor(settings.atlasSize > 0 ? settings.atlasSize : static_cast<int>(std::lround(size)));
   out.atlas = &atlas;
   float k = size / static_cast<float>(atlas.pixelSize);
+  out.glyphScale = k;
   const Font::Glyph* fallback = atlas.Find(kReplacement);
   float widest = 0.0f;
   for (size_t li = 0; li < lines.size(); ++li) {
@@ -439,7 +599,8 @@ void LayoutText(Font& font, std::string_view utf8, const Rect& area, const TextS
         if (!g) g = fallback;
         if (g && g->boxMax.x > g->boxMin.x) {
           Vector2 pen(penX, baseline);
-          out.quads.push_back({pen + g->boxMin * k, pen + g->boxMax * k, g->uvMin, g->uvMax});
+          out.quads.push_back({pen + g->boxMin * k, pen + g->boxMax * k, g->uvMin, g->uvMax,
+                               static_cast<uint32_t>(g - atlas.glyphs.data())});
         }
       }
       penX += advanceAt(i, le);
@@ -479,6 +640,14 @@ int Text::AtlasSize(float fontSize, float canvasScale) {
   return static_cast<int>(std::lround(fontSize * canvasScale));
 }
 
+void Text::BakeAtlases(float canvasScale) {
+  Font* f = activeFont();
+  if (!f) return;
+  const int size = AtlasSize(fontSize, canvasScale);
+  f->AtlasFor(size);
+  if (outline && outlineWidth > 0.0f) f->OutlineAtlasFor(size, outlineWidth * canvasScale, outlineColor.a);
+}
+
 void Text::Populate(DrawContext& ctx) {
   if (text.empty() || ctx.color.a <= 0.0f) return;
   Font* f = activeFont();
@@ -502,44 +671,72 @@ void Text::Populate(DrawContext& ctx) {
 
   thread_local std::vector<render::Vertex2D> vertices;
   thread_local std::vector<uint32_t> indices;
-  auto emit = [&](Vector2 offset, const Color& c) {
+  // `outlineOf`: the quads of that outline atlas instead of the glyphs' own.
+  auto emit = [&](Vector2 offset, const Color& c, const Font::Atlas* outlineOf) {
     vertices.clear();
     indices.clear();
     // Room for a long label at once, rather than growing to it the first time one shows.
-    if (vertices.capacity() < layout_.quads.size() * 4) vertices.reserve(std::max<size_t>(1024, layout_.quads.size() * 8));
-    if (indices.capacity() < layout_.quads.size() * 6) indices.reserve(std::max<size_t>(1536, layout_.quads.size() * 12));
+    if (vertices.capacity() < layout_.quads.size() * 4)
+      vertices.reserve(std::max<size_t>(1024, layout_.quads.size() * 8));
+    if (indices.capacity() < layout_.quads.size() * 6)
+      indices.reserve(std::max<size_t>(1536, layout_.quads.size() * 12));
+    const float k = layout_.glyphScale;
     for (const GlyphQuad& q : layout_.quads) {
       auto base = static_cast<uint32_t>(vertices.size());
-      Vector2 a = q.min + offset, b = q.max + offset;
-      vertices.push_back({{a.x, a.y}, {q.uvMin.x, q.uvMin.y}, c});
-      vertices.push_back({{b.x, a.y}, {q.uvMax.x, q.uvMin.y}, c});
-      vertices.push_back({{b.x, b.y}, {q.uvMax.x, q.uvMax.y}, c});
-      vertices.push_back({{a.x, b.y}, {q.uvMin.x, q.uvMax.y}, c});
+      Vector2 a = q.min + offset, b = q.max + offset, uvA = q.uvMin, uvB = q.uvMax;
+      if (outlineOf) {
+        const Font::Glyph& own = layout_.atlas->glyphs[q.glyph];
+        const Font::Glyph& grown = outlineOf->glyphs[q.glyph];
+        a += (grown.boxMin - own.boxMin) * k;
+        b += (grown.boxMax - own.boxMax) * k;
+        uvA = grown.uvMin;
+        uvB = grown.uvMax;
+      }
+      vertices.push_back({{a.x, a.y}, {uvA.x, uvA.y}, c});
+      vertices.push_back({{b.x, a.y}, {uvB.x, uvA.y}, c});
+      vertices.push_back({{b.x, b.y}, {uvB.x, uvB.y}, c});
+      vertices.push_back({{a.x, b.y}, {uvA.x, uvB.y}, c});
       for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + i);
     }
-    ctx.list.AddTriangles(layout_.atlas->texture, vertices.data(), vertices.size(), indices.data(),
-                          indices.size());
+    ctx.list.AddTriangles(outlineOf ? outlineOf->texture : layout_.atlas->texture, vertices.data(),
+                          vertices.size(), indices.data(), indices.size());
   };
   if (shadow) {
     Color c = shadowColor;
     c.a *= ctx.color.a;
-    emit(shadowOffset * ctx.pixelScale, c);
+    emit(shadowOffset * ctx.pixelScale, c, nullptr);
   }
-  if (outline && outlineWidth > 0.0f) {
-    Color c = outlineColor;
-    c.a *= ctx.color.a;
-    Vector2 d = Vector2(outlineWidth) * ctx.pixelScale;
-    const Vector2 dirs[8] = {{1, 0},
-                             {-1, 0},
-                             {0, 1},
-                             {0, -1},
-                             {0.7071f, 0.7071f},
-                             {-0.7071f, 0.7071f},
-                             {0.7071f, -0.7071f},
-                             {-0.7071f, -0.7071f}};
-    for (Vector2 dir : dirs) emit(dir * d, c);
+  if (outline && outlineWidth > 0.0f && outlineColor.a > 0.0f) {
+    // The outline's width in atlas pixels: the text's own scale (a pulse) scales it with the glyphs.
+    const float canvasScale = ctx.canvasScale > 0.0f ? ctx.canvasScale : ctx.pixelScale.y;
+    const Font::Atlas* baked =
+        laidFont_->OutlineAtlasFor(layout_.atlas->pixelSize, outlineWidth * canvasScale, outlineColor.a);
+    if (baked && baked->glyphs.size() == layout_.atlas->glyphs.size()) {
+      // The atlas holds the outline at its full opacity; a faded text (a pulse, a popup fading in) scales it
+      // along the curve of two and a half overlapping copies, as most of an outline's band is where the
+      // eight copies overlapped, so it fades as the copies did (within 3 % of opacity on average).
+      constexpr float kOverlap = 2.5f;
+      const float a = std::clamp(outlineColor.a, 0.0f, 1.0f), f = std::clamp(ctx.color.a, 0.0f, 1.0f);
+      Color c = outlineColor;
+      c.a = f >= 1.0f ? 1.0f
+                      : (1.0f - std::pow(1.0f - a * f, kOverlap)) / (1.0f - std::pow(1.0f - a, kOverlap));
+      emit(Vector2(0.0f), c, baked);
+    } else {
+      Color c = outlineColor;
+      c.a *= ctx.color.a;
+      Vector2 d = Vector2(outlineWidth) * ctx.pixelScale;
+      const Vector2 dirs[8] = {{1, 0},
+                               {-1, 0},
+                               {0, 1},
+                               {0, -1},
+                               {0.7071f, 0.7071f},
+                               {-0.7071f, 0.7071f},
+                               {0.7071f, -0.7071f},
+                               {-0.7071f, -0.7071f}};
+      for (Vector2 dir : dirs) emit(dir * d, c, nullptr);
+    }
   }
-  emit(Vector2(0.0f), ctx.color);
+  emit(Vector2(0.0f), ctx.color, nullptr);
 }
 
 }  // namespace engine::ui

@@ -72,6 +72,12 @@ class Font {
   };
   // The atlas for that size (6..160 pixels), baked on first use.
   const Atlas& AtlasFor(int pixelSize);
+  // The outline of every glyph of the atlas at `pixelSize`, baked once so that an outlined text draws one
+  // quad per glyph for it: the coverage that eight copies of the glyph leave when drawn `width` pixels away
+  // in the eight directions, each with opacity `alpha`. Its glyphs are parallel to AtlasFor's, their boxes
+  // grown by the outline. Null when the width is beyond what is baked (over 16 pixels) or the font already
+  // keeps as many outline variants as it will; the caller draws the eight copies then.
+  const Atlas* OutlineAtlasFor(int pixelSize, float width, float alpha);
 
  private:
   Font() = default;
@@ -84,6 +90,7 @@ class Font {
 struct GlyphQuad {
   Vector2 min, max;
   Vector2 uvMin, uvMax;
+  uint32_t glyph = 0;  // index into the atlas's glyphs
 };
 
 struct TextSettings {
@@ -99,14 +106,16 @@ struct TextLayout {
   std::vector<float> lineWidths;
   Vector2 size{0.0f};  // width of the widest line, height of all lines
   const Font::Atlas* atlas = nullptr;
+  float glyphScale = 1.0f;  // screen pixels per atlas pixel
 };
 
 // Lays `utf8` out in `area` (pixels); glyph boxes use the atlas of round(fontSize). Reuses `out`'s storage.
 void LayoutText(Font& font, std::string_view utf8, const Rect& area, const TextSettings& settings,
                 TextLayout& out);
 
-// Text in its box. The size is in canvas units (scaled with the canvas). An outline (drawn in eight
-// directions) or a shadow keeps it readable over the ocean.
+// Text in its box. The size is in canvas units (scaled with the canvas). An outline (the glyph as if drawn
+// in eight directions around it, baked into an atlas of its own) or a shadow keeps it readable over the
+// ocean. A faded text fades its outline in proportion.
 class Text : public Graphic {
  public:
   enum class Style { Normal, Bold };
@@ -131,6 +140,9 @@ class Text : public Graphic {
   // The atlas a text of `fontSize` draws from on a canvas of `canvasScale`: scaling the text's object (a pulse,
   // a popup growing in) scales its glyphs, it never bakes atlases at the sizes it passes through.
   static int AtlasSize(float fontSize, float canvasScale);
+  // Bakes the atlases the text draws from on a canvas of `canvasScale` (its glyphs and, when outlined, its
+  // outline), so that showing it later costs no frame a bake.
+  void BakeAtlases(float canvasScale);
   // Width and height the text needs without wrapping, in canvas units.
   Vector2 preferredSize();
 

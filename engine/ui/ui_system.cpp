@@ -98,10 +98,8 @@ void UISystem::OnSceneLoaded(Scene&) {
     Text* text = o.GetComponent<Text>();
     if (!text) return;
     Canvas* canvas = RootCanvasOf(o);
-    Font* font = text->activeFont();
-    if (!canvas || !font) return;
-    float f = canvas->ScaleFactorFor(static_cast<int>(screen.x), static_cast<int>(screen.y));
-    font->AtlasFor(Text::AtlasSize(text->fontSize, f));
+    if (!canvas) return;
+    text->BakeAtlases(canvas->ScaleFactorFor(static_cast<int>(screen.x), static_cast<int>(screen.y)));
   });
 }
 

@@ -362,9 +362,7 @@ GameObject& Block(GameObject& parent, const Vector3& localPosition, const Vector
 // Bakes the glyphs of every text below `root` at the size the screen draws them, so that showing a button for
 // the first time (buy, select) costs no frame of the shop a glyph bake.
 void BakeGlyphs(engine::Transform& root, float scale) {
-  for (ui::Text* t : root.gameObject().GetComponentsInChildren<ui::Text>(true)) {
-    if (ui::Font* font = t->activeFont()) font->AtlasFor(static_cast<int>(std::lround(t->fontSize * scale)));
-  }
+  for (ui::Text* t : root.gameObject().GetComponentsInChildren<ui::Text>(true)) t->BakeAtlases(scale);
 }
 
 }  // namespace

@@ -87,12 +87,46 @@ TEST_F(TextWidget, OutlineAndShadowDrawBehindTheText) {
   t.outline = true;
   t.shadow = true;
   list = Draw();
-  EXPECT_EQ(list.vertices().size(), plain * 10);  // shadow, eight outline copies, the text
+  // Shadow, the outline (one quad per glyph from its baked atlas), the text.
+  EXPECT_EQ(list.vertices().size(), plain * 3);
+  ASSERT_EQ(list.commands().size(), 3u);
+  EXPECT_EQ(list.commands()[0].texture, list.commands()[2].texture);
+  EXPECT_NE(list.commands()[1].texture, list.commands()[2].texture);
   EXPECT_EQ(list.vertices().back().color, Color(1, 1, 1, 1));
   EXPECT_EQ(list.vertices().front().color, t.shadowColor);
+  // Each outline quad is its glyph's grown by the outline and more.
+  for (size_t i = 0; i < plain; i += 4) {
+    EXPECT_LT(list.vertices()[plain + i].position.x,
+              list.vertices()[2 * plain + i].position.x - t.outlineWidth);
+    EXPECT_GT(list.vertices()[plain + i + 2].position.y,
+              list.vertices()[2 * plain + i + 2].position.y + t.outlineWidth);
+  }
   // The canvas scale changes the pixel size, not the layout: twice the screen, twice the width.
   Vector2 size = t.preferredSize();
   EXPECT_NEAR(size.x, SystemFont()->MeasureWidth("01:23", 40.0f), 1e-3f);
+}
+
+TEST_F(TextWidget, OutlinesBeyondWhatIsBakedDrawAsEightCopies) {
+  auto font = SystemFont(true);
+  // A width past what is baked, and a font that already keeps as many outline variants as it will.
+  EXPECT_EQ(font->OutlineAtlasFor(12, 17.0f, 0.5f), nullptr);
+  EXPECT_EQ(font->OutlineAtlasFor(12, 1.5f, 0.0f), nullptr);
+  const ui::Font::Atlas* first = font->OutlineAtlasFor(12, 1.5f, 0.5f);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->glyphs.size(), font->AtlasFor(12).glyphs.size());
+  EXPECT_EQ(font->OutlineAtlasFor(12, 1.5f, 0.5f), first);  // baked once
+  int kept = 1;
+  for (int i = 1; i < 40 && font->OutlineAtlasFor(12, 1.5f, 0.5f + 0.01f * static_cast<float>(i)); ++i)
+    ++kept;
+  EXPECT_LT(kept, 40);
+
+  GameObject& canvas = ui::CreateCanvas();
+  auto& t = ui::CreateText(canvas.transform(), "Score", "01:23", 12.0f);
+  t.style = ui::Text::Style::Bold;
+  t.outline = true;
+  t.outlineColor = Color(0, 0, 0, 0.99f);
+  auto list = Draw();
+  EXPECT_EQ(list.vertices().size(), 5u * 4u * 9u);
 }
 
 }  // namespace
