@@ -398,6 +398,7 @@ void Engine::LoadScene(std::string_view name) {
     Log::Error("Scene \"{}\" couldn't be loaded because it has not been registered", name);
     return;
   }
+  Resources::BeginSceneLoad();
   auto load = std::make_unique<PendingLoad>();
   load->name = std::string(name);
   load->requestFrame = clock_.frameCount;
@@ -410,6 +411,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
     Log::Error("Scene \"{}\" couldn't be loaded because it has not been registered", name);
     return nullptr;
   }
+  Resources::BeginSceneLoad();
   auto op = std::make_shared<AsyncOperation>();
   op->sceneName_ = std::string(name);
   auto load = std::make_unique<PendingLoad>();

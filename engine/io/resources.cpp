@@ -27,6 +27,8 @@ struct State {
     std::shared_ptr<void> resource;
     uint64_t asked = 0;  // the sweep during which a Load last asked for it
   };
+  // Sweeps are numbered: one begins at each scene load and at each release. The first of the load now due.
+  uint64_t loadBegan = 0;
   std::map<std::pair<std::type_index, std::string>, Entry, KeyLess> cache;
   std::set<std::type_index> releasedWithScenes;
   uint64_t sweep = 0;
@@ -128,6 +130,11 @@ void Resources::MarkReleasedWithScenes(std::type_index type) {
   S().releasedWithScenes.insert(type);
 }
 
+void Resources::BeginSceneLoad() {
+  std::lock_guard lock(S().mutex);
+  S().loadBegan = ++S().sweep;
+}
+
 size_t Resources::ReleaseUnused() {
   std::vector<std::shared_ptr<void>> dropped;  // freed outside the lock
   {
@@ -135,14 +142,15 @@ size_t Resources::ReleaseUnused() {
     State& s = S();
     for (auto it = s.cache.begin(); it != s.cache.end();) {
       const State::Entry& e = it->second;
-      if (s.releasedWithScenes.count(it->first.first) && e.asked < s.sweep && e.resource.use_count() == 1) {
+      if (s.releasedWithScenes.count(it->first.first) && e.asked < s.loadBegan && e.resource.use_count() == 1) {
         dropped.push_back(std::move(it->second.resource));
         it = s.cache.erase(it);
       } else {
         ++it;
       }
     }
-    ++s.sweep;
+    // Until a load begins, what is asked for counts as the scene's that has just begun.
+    s.loadBegan = ++s.sweep;
   }
   return dropped.size();
 }

@@ -42,9 +42,12 @@ class Resources {
   static void ReleaseWithScenes() {
     MarkReleasedWithScenes(std::type_index(typeid(T)));
   }
+  // Called when a scene load begins: what Load is asked for from then on counts as the new scene's.
+  static void BeginSceneLoad();
   // Called at each scene change: drops the cached resources of the types above that nothing outside the cache
-  // holds and that no Load asked for since the previous call. The last scene's textures go once the new one
-  // does not use them, while what a background load has just read for the new scene stays. Returns how many.
+  // holds and that no Load asked for since the load of the new scene began. The last scene's textures go once
+  // the new one does not use them, even those it asked for late (the shop's skins), while what a background
+  // load has just read for the new scene stays. Returns how many.
   static size_t ReleaseUnused();
 
   struct Loader {

@@ -81,7 +81,7 @@ TEST(Scenes, ResourcesOnlyTheLastSceneUsedGoAtTheNextSceneChange) {
   auto dir = std::filesystem::temp_directory_path() / "tidewing_scene_resources";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  for (const char* name : {"held", "usedByA", "readAhead", "kept"})
+  for (const char* name : {"held", "usedByA", "askedLateByA", "readAhead", "kept"})
     std::ofstream(dir / (std::string(name) + ".blob")) << "x";
   const std::filesystem::path assets = Resources::AssetFolder();
   Resources::SetAssetFolder(dir);
@@ -90,7 +90,7 @@ TEST(Scenes, ResourcesOnlyTheLastSceneUsedGoAtTheNextSceneChange) {
   Resources::RegisterLoader<KeptBlob>(
       {".blob"}, [](const std::filesystem::path&) { return std::make_shared<KeptBlob>(); });
   Resources::ReleaseWithScenes<Blob>();
-  std::weak_ptr<Blob> usedByA, readAhead;
+  std::weak_ptr<Blob> usedByA, askedLateByA, readAhead;
   std::weak_ptr<KeptBlob> kept;
   std::shared_ptr<Blob> held;
   {
@@ -105,6 +105,8 @@ TEST(Scenes, ResourcesOnlyTheLastSceneUsedGoAtTheNextSceneChange) {
     engine.LoadScene("A");
     engine.Frame();
     EXPECT_FALSE(usedByA.expired());  // asked for by the scene that just began
+    engine.Frame();
+    askedLateByA = Resources::Load<Blob>("askedLateByA");  // while A plays, before B's load begins
     auto op = engine.LoadSceneAsync("B");
     for (int i = 0; i < 2000 && !op->isDone(); ++i) {
       engine.Frame();
@@ -112,6 +114,7 @@ TEST(Scenes, ResourcesOnlyTheLastSceneUsedGoAtTheNextSceneChange) {
     }
     ASSERT_TRUE(op->isDone());
     EXPECT_TRUE(usedByA.expired());
+    EXPECT_TRUE(askedLateByA.expired());
     EXPECT_FALSE(readAhead.expired());  // read for B, which may still ask for it
     EXPECT_FALSE(kept.expired());
     EXPECT_EQ(Resources::Load<Blob>("held"), held);
