@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/memory.h"
 #include "engine/render/device.h"
 #include "engine/render/particles.h"
 #include "engine/render/renderer.h"
@@ -76,6 +77,8 @@ bool RenderSystem::OpenWindow(const WindowOptions& options) {
   if (device_) return true;
   device_ = Device::Create(options);
   pollEvents_ = options.pollEvents;
+  // Loading the GL driver ran its compiler's start-up through tens of megabytes of code that play never runs.
+  if (device_) ReleaseIdlePages();
   return device_ != nullptr;
 }
 
@@ -132,6 +135,8 @@ void RenderSystem::Render() {
     if (warmUpRequested_) {
       warmUpRequested_ = false;
       warmUp_ = WarmUpList{};  // holds the scene's materials and meshes alive: let them go
+      // The warm-up compiled what the scene draws: the driver's compiler rests until the next load.
+      ReleaseIdlePages();
     }
   } else {
     warmUpRequested_ = false;
