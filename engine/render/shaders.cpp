@@ -49,18 +49,18 @@ const vec4 kOmega0 = sqrt(9.81 / (6.2831853 * kLen0)), kOmega1 = sqrt(9.81 / (6.
 // Slope per unit of cosine: amplitude x wave number x direction.
 const vec4 kSx0 = 6.2831853 * kAmp0 * kFx0, kSz0 = 6.2831853 * kAmp0 * kFz0;
 const vec4 kSx1 = 6.2831853 * kAmp1 * kFx1, kSz1 = 6.2831853 * kAmp1 * kFz1;
-// sin(2 pi t): a parabola per half turn with one correction step; off by under 0.1 % of the amplitude.
-vec4 SinTurns(vec4 t) {
+// sin(2 pi t) and cos(2 pi t) as a parabola per half turn, up to 5.6 % of the amplitude off: enough for the
+// short waves, whose heights and slopes are small next to the long ones. One reduction serves both, as
+// cos(2 pi t) = sin(2 pi (1/4 - |t|)) for t in [-1/2, 1/2].
+void SinCosTurnsRough(vec4 t, out vec4 s, out vec4 c) {
   t -= floor(t + 0.5);
-  vec4 s = t * (8.0 - 16.0 * abs(t));
-  return s * (0.775 + 0.225 * abs(s));
+  vec4 at = abs(t);
+  s = t * (8.0 - 16.0 * at);
+  vec4 u = 0.25 - at;
+  c = u * (8.0 - 16.0 * abs(u));
 }
-// The parabola alone, up to 5.6 % of the amplitude off: enough for the short waves, whose heights and
-// slopes are small next to the long ones.
-vec4 SinTurnsRough(vec4 t) {
-  t -= floor(t + 0.5);
-  return t * (8.0 - 16.0 * abs(t));
-}
+// One correction step on the parabola: then off by under 0.1 % of the amplitude.
+vec4 Refined(vec4 s) { return s * (0.775 + 0.225 * abs(s)); }
 // The waves' clock: time at deep-water speed in units of the length scale.
 float WaveTime() { return u_time * u_wave.y * inversesqrt(max(u_wave.x, 0.01)); }
 // The phases of the long (0) and short (1) waves at q, a place in world space divided by the length scale,
@@ -69,19 +69,20 @@ void WavePhases(vec2 q, float t, out vec4 long_, out vec4 short_) {
   long_ = kFx0 * q.x + kFz0 * q.y + kOmega0 * t;
   short_ = kFx1 * q.x + kFz1 * q.y + kOmega1 * t;
 }
-// Height of the long waves alone (the mesh's swell).
-float OceanSwell(vec2 p) {
-  float scale = max(u_wave.x, 0.01);
-  vec4 a, b;
-  WavePhases(p / scale, WaveTime(), a, b);
-  return scale * u_wave.z * dot(kAmp0, SinTurns(a));
+// Height of the long waves alone (the mesh's swell), from their phases.
+float OceanSwell(vec4 longPhases) {
+  vec4 s, c;
+  SinCosTurnsRough(longPhases, s, c);
+  return max(u_wave.x, 0.01) * u_wave.z * dot(kAmp0, Refined(s));
 }
-// All eight waves at q and t (as for WavePhases), before the height uniform: the height in units of the swell's
-// amplitude at scale 1, and its slope (d/dx, d/dz).
-vec3 OceanWaves(vec2 q, float t) {
-  vec4 a, b;
-  WavePhases(q, t, a, b);
-  vec4 sa = SinTurns(a), sb = SinTurnsRough(b), ca = SinTurns(a + 0.25), cb = SinTurnsRough(b + 0.25);
+// All eight waves from their phases (WavePhases), before the height uniform: the height in units of the
+// swell's amplitude at scale 1, and its slope (d/dx, d/dz).
+vec3 OceanWaves(vec4 a, vec4 b) {
+  vec4 sa, ca, sb, cb;
+  SinCosTurnsRough(a, sa, ca);
+  SinCosTurnsRough(b, sb, cb);
+  sa = Refined(sa);
+  ca = Refined(ca);
   float h = dot(kAmp0, sa) + dot(kAmp1, sb);
   vec2 slope = vec2(dot(kSx0, ca) + dot(kSx1, cb), dot(kSz0, ca) + dot(kSz1, cb));
   return vec3(h, slope);
@@ -154,6 +155,9 @@ out float v_haze;
 #ifdef OCEAN
 out float v_far;  // 0 near the camera, 1 where the sea's fine detail has faded
 out float v_patches;
+// The waves' phases: they change linearly over the sea, so the rasteriser's interpolation is exact.
+out vec4 v_phaseLong;
+out vec4 v_phaseShort;
 // The fragments' uniform values and the products of them, worked out per vertex and passed on flat: llvmpipe
 // loads a uniform in a fragment shader lane by lane (about 25 instructions a component for 8 pixels), a flat
 // input costs next to nothing.
@@ -166,7 +170,7 @@ uniform vec3 u_ambient;
 uniform int u_lightCount;
 uniform vec3 u_lightDir[4];
 uniform vec3 u_lightColor[4];
-flat out vec4 v_wave;     // x: wave time (WaveTime), yz: the ripples' drift, w: 1 / length scale
+flat out vec3 v_wave;     // xy: the ripples' drift, z: 1 / length scale
 flat out vec4 v_eye;      // xyz: the camera, w: the swell's height factor
 flat out vec4 v_toSun;    // xyz: toward the light, w: the crest's gain
 flat out vec4 v_deep;     // rgb: deep water; a: specular red
@@ -182,7 +186,7 @@ void OceanConstants() {
   vec3 spec = u_spec.rgb * sun;
   // Height over 0.45 x the swell's amplitude, from -1 to 1 as 0 to 1.
   float crestGain = u_wave.z * scale * 0.5 / max(u_wave.z * scale * 0.45, 1e-3);
-  v_wave = vec4(WaveTime(), OceanDrift(), 1.0 / scale);
+  v_wave = vec3(OceanDrift(), 1.0 / scale);
   v_eye = vec4(u_cameraPos, u_wave.z);
   v_toSun = vec4(l, crestGain);
   v_deep = vec4(u_color.rgb, spec.r);
@@ -215,7 +219,8 @@ void main() {
   vec4 world = model * vec4(a_position, 1.0);
 #ifdef OCEAN
   v_patches = OceanPatches(world.xz);
-  world.y += OceanSwell(world.xz);
+  WavePhases(world.xz / max(u_wave.x, 0.01), WaveTime(), v_phaseLong, v_phaseShort);
+  world.y += OceanSwell(v_phaseLong);
   OceanConstants();
   v_uv = vec2(0.0);  // the sea reads its place from v_world: one varying pair fewer to interpolate
 #else
@@ -258,7 +263,9 @@ vec3 Haze(vec3 col) { return mix(col, u_fogColor, v_haze); }
 #ifdef OCEAN
 in float v_far;
 in float v_patches;
-flat in vec4 v_wave;
+in vec4 v_phaseLong;
+in vec4 v_phaseShort;
+flat in vec3 v_wave;
 flat in vec4 v_eye;
 flat in vec4 v_toSun;
 flat in vec4 v_deep;
@@ -286,10 +293,10 @@ void main() {
   fragColor = 2.0 * u_color * v_color * texture(u_mainTex, v_uv);
 #elif defined(OCEAN)
   // Everything per pixel in units of the length scale; no uniform is read here (see OceanConstants).
-  vec2 q = v_world.xz * v_wave.w;
-  vec3 wave = OceanWaves(q, v_wave.x);
+  vec2 q = v_world.xz * v_wave.z;
+  vec3 wave = OceanWaves(v_phaseLong, v_phaseShort);
   // Fine ripples on top of the swell: moving noise bends the normal and breaks the highlight into glints.
-  vec2 drift = v_wave.yz;
+  vec2 drift = v_wave.xy;
   float r1 = Noise(q * 1.6 + drift);
   float r2 = Noise(q * 3.1 - drift * 1.7);
   // Far away the fine detail only shimmers: it fades out, and the wide patches lift and flatten the regular
