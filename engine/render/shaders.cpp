@@ -142,6 +142,7 @@ layout(location = 10) in vec3 a_nrm1;
 layout(location = 11) in vec3 a_nrm2;
 uniform mat4 u_viewProj;
 uniform vec4 u_texST;
+uniform vec4 u_color;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
@@ -161,7 +162,6 @@ out vec4 v_phaseShort;
 // The fragments' uniform values and the products of them, worked out per vertex and passed on flat: llvmpipe
 // loads a uniform in a fragment shader lane by lane (about 25 instructions a component for 8 pixels), a flat
 // input costs next to nothing.
-uniform vec4 u_color;
 uniform vec4 u_shallow;
 uniform vec4 u_foam;
 uniform vec4 u_spec;
@@ -204,7 +204,9 @@ uniform vec3 u_ambient;
 uniform int u_lightCount;
 uniform vec3 u_lightDir[4];    // the way the light travels
 uniform vec3 u_lightColor[4];  // colour x intensity
+uniform vec3 u_fogColor;
 out vec3 v_light;
+flat out vec3 v_fogColor;
 vec3 Lighting(vec3 n) {
   vec3 light = u_ambient;
   for (int i = 0; i < 4; ++i) {
@@ -228,9 +230,20 @@ void main() {
 #endif
   v_world = world.xyz;
   v_normal = mat3(a_nrm0, a_nrm1, a_nrm2) * a_normal;
+  // The material's tint goes into the interpolated colour, as the fragment stage reads no uniform: llvmpipe
+  // loads one there lane by lane, far dearer than an input.
+#if defined(UNLIT_TEXTURE)
+  v_color = u_color;
+#elif defined(PARTICLE)
+  v_color = 2.0 * u_color * a_color;
+#elif defined(OCEAN)
   v_color = a_color;
+#else
+  v_color = u_color * a_color;
+#endif
 #ifdef LIT
   v_light = Lighting(normalize(v_normal));
+  v_fogColor = u_fogColor;
 #endif
 #if defined(LIT) || defined(OCEAN)
   // Per vertex: the haze changes slowly across a surface, and the fragments stay as cheap as before.
@@ -249,16 +262,8 @@ in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_mainTex;
-uniform vec4 u_color;
-uniform vec3 u_ambient;
-uniform int u_lightCount;
-uniform vec3 u_lightDir[4];    // the way the light travels
-uniform vec3 u_lightColor[4];  // colour x intensity
-uniform vec3 u_cameraPos;
 #if defined(LIT) || defined(OCEAN)
 in float v_haze;
-uniform vec3 u_fogColor;
-vec3 Haze(vec3 col) { return mix(col, u_fogColor, v_haze); }
 #endif
 #ifdef OCEAN
 in float v_far;
@@ -277,20 +282,22 @@ flat in vec4 v_foamLit;
 #endif
 #ifdef LIT
 in vec3 v_light;
+flat in vec3 v_fogColor;
+vec3 Haze(vec3 col) { return mix(col, v_fogColor, v_haze); }
 #endif
 out vec4 fragColor;
 void main() {
 #if defined(UNLIT_TEXTURE)
-  fragColor = texture(u_mainTex, v_uv) * u_color;
+  fragColor = texture(u_mainTex, v_uv) * v_color;
 #elif defined(UNLIT_COLOR)
-  fragColor = u_color * v_color;
+  fragColor = v_color;
 #elif defined(UNLIT_TRANSPARENT)
-  fragColor = texture(u_mainTex, v_uv) * u_color * v_color;
+  fragColor = texture(u_mainTex, v_uv) * v_color;
 #elif defined(LIT)
-  vec4 base = texture(u_mainTex, v_uv) * u_color * v_color;
+  vec4 base = texture(u_mainTex, v_uv) * v_color;
   fragColor = vec4(Haze(base.rgb * v_light), base.a);
 #elif defined(PARTICLE)
-  fragColor = 2.0 * u_color * v_color * texture(u_mainTex, v_uv);
+  fragColor = v_color * texture(u_mainTex, v_uv);
 #elif defined(OCEAN)
   // Everything per pixel in units of the length scale; no uniform is read here (see OceanConstants).
   vec2 q = v_world.xz * v_wave.z;
