@@ -311,7 +311,10 @@ std::vector<uint8_t> AtlasAlpha(const std::vector<uint8_t>& coverage, int width,
 }
 
 constexpr int kMaxOutlineWidth16 = 16 * 16;  // 16 pixels
-constexpr size_t kMaxOutlineAtlases = 16;    // per font
+constexpr size_t kMaxOutlineAtlases = 48;    // per font
+// Outlines are baked for printable ASCII, what the game's outlined texts are made of: less than half the
+// glyphs, so less than half the bytes. A text with any other character draws the copies.
+constexpr char32_t kFirstOutlined = 32, kLastOutlined = 126;
 
 // An outline atlas as baked: alpha rows bottom first, glyphs parallel to BakedCodepoints().
 struct OutlineBake {
@@ -347,6 +350,7 @@ bool BakeOutline(const std::vector<uint8_t>& font, int pixelSize, int width16, i
     for (size_t i = 0; i < n; ++i) {
       const stbtt_packedchar& p = packed[i];
       if (p.x1 <= p.x0 || p.y1 <= p.y0) continue;
+      if (BakedCodepoints()[i] < kFirstOutlined || BakedCodepoints()[i] > kLastOutlined) continue;
       const int w = p.x1 - p.x0 + 2 * margin, h = p.y1 - p.y0 + 2 * margin;
       if (w + 1 > width) {
         fits = false;
@@ -373,39 +377,52 @@ bool BakeOutline(const std::vector<uint8_t>& font, int pixelSize, int width16, i
   std::vector<uint8_t> top(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
   out.glyphs.assign(n, Font::Glyph{});
   const float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(rows);
+  std::vector<float> src, through;
   for (size_t i = 0; i < n; ++i) {
     if (at[i].first < 0) continue;
     const stbtt_packedchar& p = packed[i];
     const int gw = p.x1 - p.x0, gh = p.y1 - p.y0;
-    auto texel = [&](int x, int y) -> float {
-      if (x < 0 || y < 0 || x >= gw || y >= gh) return 0.0f;
-      return static_cast<float>(coverage[static_cast<size_t>(p.y0 + y) * static_cast<size_t>(square) +
-                                         static_cast<size_t>(p.x0 + x)]) /
-             255.0f;
-    };
-    auto bilinear = [&](float x, float y) {
-      const float fx = std::floor(x), fy = std::floor(y);
+    // The glyph with a blank border wide enough for every offset, so that each copy's bilinear read is a
+    // fixed 2x2 filter (its weights are the offset's fractions, the same for every texel).
+    const int ow = gw + 2 * margin, oh = gh + 2 * margin, pad = margin + 2;
+    const int pw = gw + 2 * pad;
+    src.assign(static_cast<size_t>(pw) * static_cast<size_t>(gh + 2 * pad), 0.0f);
+    for (int y = 0; y < gh; ++y) {
+      for (int x = 0; x < gw; ++x) {
+        src[static_cast<size_t>(y + pad) * static_cast<size_t>(pw) + static_cast<size_t>(x + pad)] =
+            static_cast<float>(coverage[static_cast<size_t>(p.y0 + y) * static_cast<size_t>(square) +
+                                        static_cast<size_t>(p.x0 + x)]) /
+            255.0f;
+      }
+    }
+    through.assign(static_cast<size_t>(ow) * static_cast<size_t>(oh), 1.0f);
+    for (const Vector2& o : offsets) {
+      // Texel (col, row) of the glyph, rows from the top, reads the glyph at (col - o.x, row + o.y); it is
+      // drawn when that point's column lies in [-0.5, gw - 0.5) and its row counted from the bottom in
+      // [-0.5, gh - 0.5).
+      const float fx = std::floor(-o.x), fy = std::floor(o.y);
+      const float tx = -o.x - fx, ty = o.y - fy;
       const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-      const float tx = x - fx, ty = y - fy;
-      const float top0 = texel(ix, iy) + (texel(ix + 1, iy) - texel(ix, iy)) * tx;
-      const float bottom = texel(ix, iy + 1) + (texel(ix + 1, iy + 1) - texel(ix, iy + 1)) * tx;
-      return top0 + (bottom - top0) * ty;
-    };
-    const int ow = gw + 2 * margin, oh = gh + 2 * margin;
-    for (int oy = 0; oy < oh; ++oy) {
-      const int row = oy - margin;                        // glyph rows from the top
-      const float up = static_cast<float>(gh - 1 - row);  // the same row counted from the bottom
-      for (int ox = 0; ox < ow; ++ox) {
-        const float col = static_cast<float>(ox - margin);
-        float through = 1.0f;
-        for (const Vector2& o : offsets) {
-          const float sx = col - o.x, sUp = up - o.y;
-          if (sx < -0.5f || sx >= static_cast<float>(gw) - 0.5f || sUp < -0.5f ||
-              sUp >= static_cast<float>(gh) - 0.5f)
-            continue;
-          through *= 1.0f - a * bilinear(sx, static_cast<float>(gh - 1) - sUp);
+      for (int oy = 0; oy < oh; ++oy) {
+        const float sUp = static_cast<float>(gh - 1 - (oy - margin)) - o.y;
+        if (sUp < -0.5f || sUp >= static_cast<float>(gh) - 0.5f) continue;
+        const float* r0 = &src[static_cast<size_t>(oy - margin + iy + pad) * static_cast<size_t>(pw)];
+        const float* r1 = r0 + pw;
+        float* out0 = &through[static_cast<size_t>(oy) * static_cast<size_t>(ow)];
+        for (int ox = 0; ox < ow; ++ox) {
+          const float sx = static_cast<float>(ox - margin) - o.x;
+          if (sx < -0.5f || sx >= static_cast<float>(gw) - 0.5f) continue;
+          const int x = ox - margin + ix + pad;
+          const float t0 = r0[x] + (r0[x + 1] - r0[x]) * tx, t1 = r1[x] + (r1[x + 1] - r1[x]) * tx;
+          out0[ox] *= 1.0f - a * (t0 + (t1 - t0) * ty);
         }
-        const float value = std::clamp(1.0f - through, 0.0f, 1.0f);
+      }
+    }
+    for (int oy = 0; oy < oh; ++oy) {
+      for (int ox = 0; ox < ow; ++ox) {
+        const float value = std::clamp(1.0f - through[static_cast<size_t>(oy) * static_cast<size_t>(ow) +
+                                                      static_cast<size_t>(ox)],
+                                       0.0f, 1.0f);
         top[static_cast<size_t>(at[i].second + oy) * static_cast<size_t>(width) +
             static_cast<size_t>(at[i].first + ox)] = static_cast<uint8_t>(std::lround(value * 255.0f));
       }
@@ -711,7 +728,12 @@ void Text::Populate(DrawContext& ctx) {
     const float canvasScale = ctx.canvasScale > 0.0f ? ctx.canvasScale : ctx.pixelScale.y;
     const Font::Atlas* baked =
         laidFont_->OutlineAtlasFor(layout_.atlas->pixelSize, outlineWidth * canvasScale, outlineColor.a);
-    if (baked && baked->glyphs.size() == layout_.atlas->glyphs.size()) {
+    bool usable = baked && baked->glyphs.size() == layout_.atlas->glyphs.size();
+    for (size_t i = 0; usable && i < layout_.quads.size(); ++i) {
+      const Font::Glyph& g = baked->glyphs[layout_.quads[i].glyph];
+      usable = g.boxMax.x > g.boxMin.x;
+    }
+    if (usable) {
       // The atlas holds the outline at its full opacity; a faded text (a pulse, a popup fading in) scales it
       // along the curve of two and a half overlapping copies, as most of an outline's band is where the
       // eight copies overlapped, so it fades as the copies did (within 3 % of opacity on average).

@@ -72,11 +72,12 @@ class Font {
   };
   // The atlas for that size (6..160 pixels), baked on first use.
   const Atlas& AtlasFor(int pixelSize);
-  // The outline of every glyph of the atlas at `pixelSize`, baked once so that an outlined text draws one
+  // The outline of the glyphs of the atlas at `pixelSize`, baked once so that an outlined text draws one
   // quad per glyph for it: the coverage that eight copies of the glyph leave when drawn `width` pixels away
   // in the eight directions, each with opacity `alpha`. Its glyphs are parallel to AtlasFor's, their boxes
-  // grown by the outline. Null when the width is beyond what is baked (over 16 pixels) or the font already
-  // keeps as many outline variants as it will; the caller draws the eight copies then.
+  // grown by the outline; only printable ASCII is baked (the other glyphs' boxes are empty). Null when the
+  // width is beyond what is baked (over 16 pixels) or the font already keeps as many outline variants as it
+  // will; the caller draws the eight copies then.
   const Atlas* OutlineAtlasFor(int pixelSize, float width, float alpha);
 
  private:

@@ -116,17 +116,19 @@ TEST_F(TextWidget, OutlinesBeyondWhatIsBakedDrawAsEightCopies) {
   EXPECT_EQ(first->glyphs.size(), font->AtlasFor(12).glyphs.size());
   EXPECT_EQ(font->OutlineAtlasFor(12, 1.5f, 0.5f), first);  // baked once
   int kept = 1;
-  for (int i = 1; i < 40 && font->OutlineAtlasFor(12, 1.5f, 0.5f + 0.01f * static_cast<float>(i)); ++i)
+  for (int i = 1; i < 60 && font->OutlineAtlasFor(12, 1.5f, 0.4f + 0.01f * static_cast<float>(i)); ++i)
     ++kept;
-  EXPECT_LT(kept, 40);
+  EXPECT_LT(kept, 60);
 
   GameObject& canvas = ui::CreateCanvas();
   auto& t = ui::CreateText(canvas.transform(), "Score", "01:23", 12.0f);
   t.style = ui::Text::Style::Bold;
   t.outline = true;
   t.outlineColor = Color(0, 0, 0, 0.99f);
+  auto& euro = ui::CreateText(canvas.transform(), "Price", "9\u20AC", 12.0f);  // outside printable ASCII
+  euro.outline = true;
   auto list = Draw();
-  EXPECT_EQ(list.vertices().size(), 5u * 4u * 9u);
+  EXPECT_EQ(list.vertices().size(), 5u * 4u * 9u + 2u * 4u * 9u);
 }
 
 }  // namespace
