@@ -76,12 +76,15 @@ struct Program : detail::GlProgram {
   uint64_t passStamp = 0;  // the camera pass whose frame uniforms are set
 };
 
+// A mesh's vertex array reads its vertices and its own instance buffer, both bound once when it is made. The
+// GL driver builds its vertex code for the layout a vertex array has; re-pointing the instance attributes at
+// each draw changes how it lays that array out after a few draws (a new build of known code in the middle of
+// play, a frame of a quarter second on software GL).
 struct GpuMesh {
-  GLuint vao = 0, vbo = 0, ibo = 0;
-  GLsizeiptr vboBytes = 0, iboBytes = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0, instanceVbo = 0;
+  GLsizeiptr vboBytes = 0, iboBytes = 0, instanceBytes = 0;
   uint64_t version = 0;
   GLsizei indexCount = 0;
-  bool hasNormal = false, hasUv = false, hasColor = false;
   bool valid = false;
   bool used = false;
 };
@@ -90,6 +93,7 @@ void DeleteGpuMesh(GpuMesh& m) {
   if (m.vao) glDeleteVertexArrays(1, &m.vao);
   if (m.vbo) glDeleteBuffers(1, &m.vbo);
   if (m.ibo) glDeleteBuffers(1, &m.ibo);
+  if (m.instanceVbo) glDeleteBuffers(1, &m.instanceVbo);
 }
 
 struct GpuTexture {
@@ -108,6 +112,16 @@ struct InstanceData {
   float model[16];
   float normal[12];
 };
+
+// The one vertex layout of every mesh: a channel the mesh lacks holds its default (normal up, uv 0, white).
+// With one layout the driver's vertex code is one build per program, which the load's warm-up makes.
+struct MeshVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+  uint8_t color[4];
+};
+static_assert(sizeof(MeshVertex) == 36);
 
 struct ParticleVertex {
   float x, y, z;
@@ -277,7 +291,6 @@ struct Device::Impl {
   bool warnedLateRead = false;
   bool offscreenSurface = false;  // SDL's off-screen driver: the "window" is a pbuffer
 
-  StreamBuffer instances;
   StreamBuffer particleVerts;
   GLuint particleVao = 0;
   GLuint quadIndices = 0;
@@ -357,7 +370,8 @@ struct Device::Impl {
   void EndSampleLevel(const GpuTexture& g, int level);
   void DrawList(const DrawList2D& list, int w, int h);
   void DrawListAndForgetState(RenderSystem& system, int w, int h);
-  void BindInstanceAttributes(GLintptr offset);
+  // Fills the instance buffer of `g` with `count` instances, growing it when they do not fit.
+  void UploadInstances(GpuMesh& g, const InstanceData* data, uint32_t count);
 };
 
 int SDLCALL Device::Impl::EventWatch(void* self, SDL_Event* e) {
@@ -513,7 +527,6 @@ Device::~Device() {
   if (im.fbo) glDeleteFramebuffers(1, &im.fbo);
   if (im.colorRb) glDeleteRenderbuffers(1, &im.colorRb);
   if (im.depthRb) glDeleteRenderbuffers(1, &im.depthRb);
-  im.instances.Release();
   im.particleVerts.Release();
   im.uiVerts.Release();
   im.uiIndices.Release();
@@ -625,39 +638,32 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
   size_t indexCount = tris.size() - tris.size() % 3;
   if (!detail::IndicesInRange(mesh.name, tris, indexCount, n)) return nullptr;
   if (n == 0 || indexCount == 0) return nullptr;
-  g.hasNormal = mesh.normals_.size() == n;
-  g.hasUv = mesh.uv_.size() == n;
-  g.hasColor = mesh.colors_.size() == n;
+  const bool hasNormal = mesh.normals_.size() == n, hasUv = mesh.uv_.size() == n,
+             hasColor = mesh.colors_.size() == n;
 
-  // Interleaved: position, [normal], [uv], [colour as 4 bytes].
-  size_t stride = 12 + (g.hasNormal ? 12 : 0) + (g.hasUv ? 8 : 0) + (g.hasColor ? 4 : 0);
   // Dynamic meshes (trails, line meshes) come back every frame: their staging buffer is kept.
   std::vector<uint8_t>& data = meshStaging;
-  data.resize(stride * n);
+  data.resize(sizeof(MeshVertex) * n);
   for (size_t i = 0; i < n; ++i) {
-    uint8_t* p = data.data() + i * stride;
-    std::memcpy(p, &mesh.vertices_[i], 12);
-    p += 12;
-    if (g.hasNormal) {
-      std::memcpy(p, &mesh.normals_[i], 12);
-      p += 12;
-    }
-    if (g.hasUv) {
-      std::memcpy(p, &mesh.uv_[i], 8);
-      p += 8;
-    }
-    if (g.hasColor) {
-      const Color& c = mesh.colors_[i];
-      p[0] = ToByte(c.r);
-      p[1] = ToByte(c.g);
-      p[2] = ToByte(c.b);
-      p[3] = ToByte(c.a);
-    }
+    MeshVertex v;
+    std::memcpy(v.position, &mesh.vertices_[i], sizeof v.position);
+    const Vector3 normal = hasNormal ? mesh.normals_[i] : Vector3(0, 1, 0);
+    std::memcpy(v.normal, &normal, sizeof v.normal);
+    const Vector2 uv = hasUv ? mesh.uv_[i] : Vector2(0, 0);
+    std::memcpy(v.uv, &uv, sizeof v.uv);
+    const Color c = hasColor ? mesh.colors_[i] : Color(1, 1, 1, 1);
+    v.color[0] = ToByte(c.r);
+    v.color[1] = ToByte(c.g);
+    v.color[2] = ToByte(c.b);
+    v.color[3] = ToByte(c.a);
+    std::memcpy(data.data() + i * sizeof(MeshVertex), &v, sizeof v);
   }
-  if (!g.vao) {
+  const bool fresh = !g.vao;
+  if (fresh) {
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ibo);
+    glGenBuffers(1, &g.instanceVbo);
   }
   glBindVertexArray(g.vao);
   GLenum usage = mesh.isDynamic() ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
@@ -679,25 +685,34 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
   } else {
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, ibytes, tris.data());
   }
-  auto s = static_cast<GLsizei>(stride);
-  uintptr_t off = 0;
-  auto attribute = [&](bool present, GLuint location, GLint size, GLenum type, GLboolean normalized,
-                       uintptr_t bytes) {
-    if (!present) {
-      glDisableVertexAttribArray(location);
-      return;
+  if (fresh) {
+    // The layout is set once: a new upload changes the buffers' contents, never where the array reads them.
+    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+    auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
+    glEnableVertexAttribArray(detail::kPosition);
+    glVertexAttribPointer(detail::kPosition, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(detail::kNormal);
+    glVertexAttribPointer(detail::kNormal, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(detail::kUv);
+    glVertexAttribPointer(detail::kUv, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(MeshVertex, uv)));
+    glEnableVertexAttribArray(detail::kColor);
+    glVertexAttribPointer(detail::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(MeshVertex, color)));
+    glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    const auto instanceStride = static_cast<GLsizei>(sizeof(InstanceData));
+    for (int i = 0; i < 4; ++i) {
+      const auto location = static_cast<GLuint>(detail::kModel0 + i);
+      glEnableVertexAttribArray(location);
+      glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, instanceStride,
+                            at(offsetof(InstanceData, model) + i * 16));
+      glVertexAttribDivisor(location, 1);
     }
-    glEnableVertexAttribArray(location);
-    glVertexAttribPointer(location, size, type, normalized, s, reinterpret_cast<void*>(off));
-    off += bytes;
-  };
-  attribute(true, detail::kPosition, 3, GL_FLOAT, GL_FALSE, 12);
-  attribute(g.hasNormal, detail::kNormal, 3, GL_FLOAT, GL_FALSE, 12);
-  attribute(g.hasUv, detail::kUv, 2, GL_FLOAT, GL_FALSE, 8);
-  attribute(g.hasColor, detail::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4);
-  for (int i = 0; i < 7; ++i) {
-    glEnableVertexAttribArray(static_cast<GLuint>(detail::kModel0 + i));
-    glVertexAttribDivisor(static_cast<GLuint>(detail::kModel0 + i), 1);
+    for (int i = 0; i < 3; ++i) {
+      const auto location = static_cast<GLuint>(detail::kNormalMatrix0 + i);
+      glEnableVertexAttribArray(location);
+      glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, instanceStride,
+                            at(offsetof(InstanceData, normal) + i * 16));
+      glVertexAttribDivisor(location, 1);
+    }
   }
   glBindVertexArray(0);
   g.indexCount = static_cast<GLsizei>(indexCount);
@@ -872,17 +887,15 @@ void Device::Impl::SetMaterialUniforms(const Program& p, const Material& m) {
   glBindTexture(GL_TEXTURE_2D, Prepare(m.mainTexture().get()));
 }
 
-void Device::Impl::BindInstanceAttributes(GLintptr offset) {
-  glBindBuffer(GL_ARRAY_BUFFER, instances.id);
-  const GLsizei stride = sizeof(InstanceData);
-  for (int i = 0; i < 4; ++i) {
-    glVertexAttribPointer(static_cast<GLuint>(detail::kModel0 + i), 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offset + i * 16));
+void Device::Impl::UploadInstances(GpuMesh& g, const InstanceData* data, uint32_t count) {
+  glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+  const auto bytes = static_cast<GLsizeiptr>(count * sizeof(InstanceData));
+  if (bytes > g.instanceBytes) {
+    // The same buffer object with more storage: the vertex array still reads it where it did.
+    g.instanceBytes = std::max(bytes, g.instanceBytes * 2);
+    glBufferData(GL_ARRAY_BUFFER, g.instanceBytes, nullptr, GL_DYNAMIC_DRAW);
   }
-  for (int i = 0; i < 3; ++i) {
-    glVertexAttribPointer(static_cast<GLuint>(detail::kNormalMatrix0 + i), 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offset + 64 + i * 16));
-  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
 }
 
 namespace {
@@ -939,7 +952,6 @@ void Device::Impl::DrawItems(std::vector<DrawItem>& items, RenderSystem& rs) {
     i = j;
   }
   if (batches.empty()) return;
-  instances.Upload(instanceData.data(), instanceData.size() * sizeof(InstanceData));
   for (const Batch& b : batches) {
     GpuMesh* g = Prepare(*b.mesh);
     if (!g) continue;
@@ -954,10 +966,7 @@ void Device::Impl::DrawItems(std::vector<DrawItem>& items, RenderSystem& rs) {
     SetFrameUniforms(p, b.layer, rs);
     SetMaterialUniforms(p, *b.material);
     glBindVertexArray(g->vao);
-    if (!g->hasColor) glVertexAttrib4f(detail::kColor, 1, 1, 1, 1);
-    if (!g->hasNormal) glVertexAttrib3f(detail::kNormal, 0, 1, 0);
-    if (!g->hasUv) glVertexAttrib2f(detail::kUv, 0, 0);
-    BindInstanceAttributes(static_cast<GLintptr>(b.firstInstance * sizeof(InstanceData)));
+    UploadInstances(*g, &instanceData[b.firstInstance], b.instanceCount);
     glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(b.instanceCount));
     stats->drawCalls++;
