@@ -713,6 +713,7 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
                             at(offsetof(InstanceData, normal) + i * 16));
       glVertexAttribDivisor(location, 1);
     }
+    stats->vertexLayouts++;
   }
   glBindVertexArray(0);
   g.indexCount = static_cast<GLsizei>(indexCount);
@@ -1202,6 +1203,7 @@ void Device::Impl::WarmDrawStates(const RenderSystem::WarmUpList& list, RenderSy
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   stats = frameStats;
   stats->warmUpDraws = scratch.drawCalls;
+  stats->vertexLayouts += scratch.vertexLayouts;
 }
 
 void Device::Impl::RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh) {

@@ -59,6 +59,9 @@ struct FrameStats {
   long long triangles = 0;
   long long frames = 0;  // frames rendered with GL so far
   int warmUpDraws = 0;   // draw calls of a warm-up drawn and cleared before the frame (not in drawCalls)
+  // Vertex arrays laid out this frame: one at a mesh's first upload, none after. The GL driver builds its
+  // vertex code for a layout, so a layout that changed in play would cost a build there.
+  int vertexLayouts = 0;
 };
 FrameStats GetFrameStats();
 

@@ -368,6 +368,43 @@ TEST_F(GlScene, ObjectsSharingMeshAndMaterialDrawInOneCall) {
   EXPECT_EQ(render::GetFrameStats().drawCalls, 0);
 }
 
+// Batches of one mesh in one frame each draw their own instances, a mesh without normals, uvs or colours
+// draws with the defaults (white), and no later frame lays out a vertex array again.
+TEST_F(GlScene, BatchesOfOneMeshDrawTheirOwnInstancesAndLayoutsAreSetOnce) {
+  MakeCamera({0, 0, -5}, Color(0, 0, 1, 1));
+  auto quad = Mesh::CreatePrimitive(PrimitiveType::Quad);
+  auto bare = std::make_shared<Mesh>("Bare");  // positions and triangles only
+  bare->SetVertices(std::vector<Vector3>(quad->vertices()));
+  bare->SetTriangles(std::vector<int>(quad->triangles()));
+  auto place = [&](const std::shared_ptr<Mesh>& mesh, Color c, float x) -> GameObject& {
+    GameObject& go = GameObject::Create("Item");
+    go.transform().SetPosition({x, 0, 0});
+    go.AddComponent<MeshFilter>().SetSharedMesh(mesh);
+    go.AddComponent<MeshRenderer>().SetSharedMaterial(Solid(c));
+    return go;
+  };
+  auto red = Solid(Color(1, 0, 0, 1));
+  for (float x : {-1.5f, 3.0f}) {
+    GameObject& go = place(quad, Color(1, 0, 0, 1), x);
+    go.GetComponent<MeshRenderer>()->SetSharedMaterial(red);  // one batch of two
+  }
+  GameObject& green = place(quad, Color(0, 1, 0, 1), 0.0f);  // the same mesh in a batch of its own
+  place(bare, Color(1, 1, 0, 1), -3.0f);
+  auto frame = Frame();
+  EXPECT_EQ(render::GetFrameStats().vertexLayouts, 2);
+  ExpectRgb(frame->GetPixel32(18, 60), 255, 255, 0);
+  ExpectRgb(frame->GetPixel32(49, 60), 255, 0, 0);
+  ExpectRgb(frame->GetPixel32(80, 60), 0, 255, 0);
+  ExpectRgb(frame->GetPixel32(111, 60), 0, 0, 255);
+  ExpectRgb(frame->GetPixel32(142, 60), 255, 0, 0);
+  green.transform().SetPosition({1.5f, 0, 0});
+  for (int i = 0; i < 6; ++i) frame = Frame();
+  EXPECT_EQ(render::GetFrameStats().vertexLayouts, 0);
+  ExpectRgb(frame->GetPixel32(80, 60), 0, 0, 255);
+  ExpectRgb(frame->GetPixel32(111, 60), 0, 255, 0);
+  ExpectRgb(frame->GetPixel32(49, 60), 255, 0, 0);
+}
+
 TEST_F(GlScene, ParticleSystemsSharingAMaterialDrawInOneCall) {
   MakeCamera({0, 0, -10}, Color(0, 0, 0, 1));
   auto mat = Material::Create("Particles/Additive");
