@@ -115,6 +115,11 @@ float NoiseBlend(vec4 corners, vec2 u) {
   vec2 r = mix(corners.xz, corners.yw, u.x);
   return mix(r.x, r.y, u.y);
 }
+// smoothstep(0, 1, t).
+float Smooth01(float t) {
+  t = clamp(t, 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
 float Noise(vec2 p) {
   NoiseCell c = NoiseAt(p);
   return NoiseBlend(fract((c.x + c.d) * (c.y + c.d)), c.u);
@@ -331,7 +336,9 @@ void main() {
   col += vec3(v_deep.a, v_shallow.a, v_lit.a) * (s90 * 0.6 + s900 * 3.0 * (1.0 - far));
   // Foam on the highest crests, broken up by noise.
   float streaks = Noise(q * 0.7 + drift * 0.5) * Noise(q * 2.3 - drift);
-  float foam = smoothstep(0.86, 1.0, crest + (r2 - 0.5) * 0.2) * smoothstep(0.25, 0.6, streaks);
+  // smoothstep() divides by its edges' distance, a slow operation here; the reciprocals fold at compile time.
+  float foam = Smooth01((crest + (r2 - 0.5) * 0.2 - 0.86) * (1.0 / 0.14)) *
+               Smooth01((streaks - 0.25) * (1.0 / 0.35));
   col = mix(col, v_foamLit.rgb, foam * 0.55 * (1.0 - far));
   fragColor = vec4(mix(col, vec3(v_sunLit.a, v_sky.a, v_foamLit.a), v_haze), 1.0);
 #else
