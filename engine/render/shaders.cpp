@@ -36,8 +36,6 @@ std::string Header(bool gles, ShaderKind kind) {
 // Waves in world space (x, z): a sum of travelling sines. Phases are counted in turns, so that a cheap
 // periodic polynomial stands in for sin() and cos(), which cost several times more on a software rasteriser.
 const char* kWaves = R"(
-uniform float u_time;
-uniform vec4 u_wave;  // x: length scale, y: speed, z: height
 // Directions (x, z), amplitudes and wavelengths of the eight waves at scale 1, longest first.
 const vec4 kDirX0 = vec4(0.80, -0.45, 0.97, -0.70), kDirZ0 = vec4(0.60, 0.89, -0.24, -0.71);
 const vec4 kDirX1 = vec4(0.22, -0.93, 0.60, -0.31), kDirZ1 = vec4(0.97, 0.37, -0.80, -0.95);
@@ -61,20 +59,6 @@ void SinCosTurnsRough(vec4 t, out vec4 s, out vec4 c) {
 }
 // One correction step on the parabola: then off by under 0.1 % of the amplitude.
 vec4 Refined(vec4 s) { return s * (0.775 + 0.225 * abs(s)); }
-// The waves' clock: time at deep-water speed in units of the length scale.
-float WaveTime() { return u_time * u_wave.y * inversesqrt(max(u_wave.x, 0.01)); }
-// The phases of the long (0) and short (1) waves at q, a place in world space divided by the length scale,
-// at wave time t.
-void WavePhases(vec2 q, float t, out vec4 long_, out vec4 short_) {
-  long_ = kFx0 * q.x + kFz0 * q.y + kOmega0 * t;
-  short_ = kFx1 * q.x + kFz1 * q.y + kOmega1 * t;
-}
-// Height of the long waves alone (the mesh's swell), from their phases.
-float OceanSwell(vec4 longPhases) {
-  vec4 s, c;
-  SinCosTurnsRough(longPhases, s, c);
-  return max(u_wave.x, 0.01) * u_wave.z * dot(kAmp0, Refined(s));
-}
 // All eight waves from their phases (WavePhases), before the height uniform: the height in units of the
 // swell's amplitude at scale 1, and its slope (d/dx, d/dz).
 vec3 OceanWaves(vec4 a, vec4 b) {
@@ -87,8 +71,6 @@ vec3 OceanWaves(vec4 a, vec4 b) {
   vec2 slope = vec2(dot(kSx0, ca) + dot(kSx1, cb), dot(kSz0, ca) + dot(kSz1, cb));
   return vec3(h, slope);
 }
-// The ripples' and patches' drift with time.
-vec2 OceanDrift() { return vec2(u_time * 0.35, -u_time * 0.22) * u_wave.y; }
 // Value noise: lattice values in [0, 1) blended smoothly. The hash's first step is separable, so the four
 // corners of a cell share it: about a third fewer operations than hashing each corner alone.
 struct NoiseCell {
@@ -115,15 +97,38 @@ float NoiseBlend(vec4 corners, vec2 u) {
   vec2 r = mix(corners.xz, corners.yw, u.x);
   return mix(r.x, r.y, u.y);
 }
+float Noise(vec2 p) {
+  NoiseCell c = NoiseAt(p);
+  return NoiseBlend(fract((c.x + c.d) * (c.y + c.d)), c.u);
+}
 // smoothstep(0, 1, t).
 float Smooth01(float t) {
   t = clamp(t, 0.0, 1.0);
   return t * t * (3.0 - 2.0 * t);
 }
-float Noise(vec2 p) {
-  NoiseCell c = NoiseAt(p);
-  return NoiseBlend(fract((c.x + c.d) * (c.y + c.d)), c.u);
+)";
+
+// The sea's vertex stage: the waves' clock and phases, the swell that moves the mesh and the slow patches,
+// all from uniforms, which the fragment stage never reads.
+const char* kOceanVertex = R"(
+uniform float u_time;
+uniform vec4 u_wave;  // x: length scale, y: speed, z: height
+// The waves' clock: time at deep-water speed in units of the length scale.
+float WaveTime() { return u_time * u_wave.y * inversesqrt(max(u_wave.x, 0.01)); }
+// The phases of the long (0) and short (1) waves at q, a place in world space divided by the length scale,
+// at wave time t.
+void WavePhases(vec2 q, float t, out vec4 long_, out vec4 short_) {
+  long_ = kFx0 * q.x + kFz0 * q.y + kOmega0 * t;
+  short_ = kFx1 * q.x + kFz1 * q.y + kOmega1 * t;
 }
+// Height of the long waves alone (the mesh's swell), from their phases.
+float OceanSwell(vec4 longPhases) {
+  vec4 s, c;
+  SinCosTurnsRough(longPhases, s, c);
+  return max(u_wave.x, 0.01) * u_wave.z * dot(kAmp0, Refined(s));
+}
+// The ripples' and patches' drift with time.
+vec2 OceanDrift() { return vec2(u_time * 0.35, -u_time * 0.22) * u_wave.y; }
 // Slow, wide patches of lighter and darker water that break up the regular swell; they change over tens of
 // metres, so the vertices carry them.
 float OceanPatches(vec2 p) {
@@ -373,7 +378,7 @@ void main() { fragColor = texture(u_mainTex, v_uv) * v_color; }
 
 std::string MeshVertexSource(ShaderKind kind, bool gles) {
   std::string s = Header(gles, kind);
-  if (kind == ShaderKind::Ocean) s += kWaves;
+  if (kind == ShaderKind::Ocean) s += std::string(kWaves) + kOceanVertex;
   return s + kVertexBody;
 }
 

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engine/core/core.h"
 #include "engine/io/resources.h"
 #include "engine/render/render.h"
+#include "engine/render/shaders.h"
 
 namespace engine {
 namespace {
@@ -649,6 +651,23 @@ TEST(HeadlessComponents, AmbientLightIsAGlobalSetting) {
   EXPECT_FLOAT_EQ(RenderSettings::ambientIntensity(), 2.5f);
   RenderSettings::SetAmbientLight(before);
   RenderSettings::SetAmbientIntensity(intensity);
+}
+
+// The built-in fragment shaders take every value as an input and read no uniform but their texture: llvmpipe
+// loads a uniform in a fragment shader lane by lane, which had made the sea's pixels about a third dearer.
+TEST(BuiltInShaders, FragmentStagesDeclareNoUniformButTheirTexture) {
+  for (bool gles : {false, true}) {
+    std::vector<std::string> sources{render::detail::UiFragmentSource(gles)};
+    for (int k = 0; k < static_cast<int>(render::detail::ShaderKind::Count); ++k)
+      sources.push_back(render::detail::MeshFragmentSource(static_cast<render::detail::ShaderKind>(k), gles));
+    for (size_t i = 0; i < sources.size(); ++i) {
+      std::istringstream src(sources[i]);
+      for (std::string line; std::getline(src, line);) {
+        if (line.rfind("uniform ", 0) != 0) continue;
+        EXPECT_EQ(line.rfind("uniform sampler2D ", 0), 0u) << "source " << i << " (gles " << gles << "): " << line;
+      }
+    }
+  }
 }
 
 }  // namespace
