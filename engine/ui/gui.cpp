@@ -50,16 +50,18 @@ void CreateContext(UISystem::GuiState& s) {
   config.FontDataOwnedByAtlas = false;  // the bytes outlive the atlas build below
   io.Fonts->AddFontFromMemoryTTF(const_cast<uint8_t*>(font.data()), static_cast<int>(font.size()), 16.0f, &config);
   if (io.Fonts->Fonts.empty()) io.Fonts->AddFontDefault();
-  unsigned char* pixels = nullptr;
+  // The atlas is white glyphs over coverage: its alpha alone is the whole picture, at a byte a texel.
+  unsigned char* alpha = nullptr;
   int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  io.Fonts->GetTexDataAsAlpha8(&alpha, &w, &h);
   io.Fonts->ClearInputData();  // built: the font bytes are not needed again
   // ImGui's rows run top first; textures here run bottom first.
-  std::vector<uint8_t> flipped(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  const auto row = static_cast<size_t>(w);
+  std::vector<uint8_t> flipped(row * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y)
-    std::copy_n(pixels + static_cast<size_t>(y) * static_cast<size_t>(w) * 4, static_cast<size_t>(w) * 4,
-                flipped.data() + static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) * 4);
-  s.fontTexture = Texture::FromPixels(w, h, flipped.data(), flipped.size());
+    std::copy_n(alpha + static_cast<size_t>(y) * row, row, flipped.data() + static_cast<size_t>(h - 1 - y) * row);
+  io.Fonts->ClearTexData();  // the texture below holds the texels now
+  s.fontTexture = Texture::FromAlpha(w, h, std::move(flipped));
   if (s.fontTexture) {
     s.fontTexture->name = "ImGui font";
     s.fontTexture->mipmaps = false;
