@@ -465,6 +465,8 @@ std::unique_ptr<Device> Device::Create(const WindowOptions& options) {
         Link(detail::MeshVertexSource(kind, im.gles), detail::MeshFragmentSource(kind, im.gles), kNames[k]);
   }
   im.ui = Link(detail::UiVertexSource(im.gles), detail::UiFragmentSource(im.gles), "2D");
+  // Every program is linked: the driver may drop its compiler's built-in functions (about 7 MB on Mesa).
+  glReleaseShaderCompiler();
 
   im.whiteTexture = detail::CreateWhiteTexture();
   glGenSamplers(2, im.levelSamplers);
