@@ -158,11 +158,14 @@ struct Plane {
   Vector4 p;
 };
 
-// The four corners of a particle quad around `pos`, in the order the quad indices draw them, with `colour`.
+// The four corners of a particle quad around `pos`, in the order the quad indices draw them, with `colour`;
+// only the part of it that shows texture coordinates uvMin..uvMax (the rest reads alpha 0).
 void AppendQuad(std::vector<ParticleVertex>& out, const Vector3& pos, const Vector3& right, const Vector3& up,
-                ParticleVertex colour) {
-  const Vector3 corners[4] = {pos - right - up, pos - right + up, pos + right + up, pos + right - up};
-  const Vector2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+                ParticleVertex colour, Vector2 uvMin = Vector2(0.0f), Vector2 uvMax = Vector2(1.0f)) {
+  const Vector3 r0 = right * (2.0f * uvMin.x - 1.0f), r1 = right * (2.0f * uvMax.x - 1.0f);
+  const Vector3 u0 = up * (2.0f * uvMin.y - 1.0f), u1 = up * (2.0f * uvMax.y - 1.0f);
+  const Vector3 corners[4] = {pos + r0 + u0, pos + r0 + u1, pos + r1 + u1, pos + r1 + u0};
+  const Vector2 uvs[4] = {uvMin, {uvMin.x, uvMax.y}, uvMax, {uvMax.x, uvMin.y}};
   for (int k = 0; k < 4; ++k) {
     colour.x = corners[k].x;
     colour.y = corners[k].y;
@@ -172,6 +175,8 @@ void AppendQuad(std::vector<ParticleVertex>& out, const Vector3& pos, const Vect
     out.push_back(colour);
   }
 }
+
+constexpr int kTrimLevels = 16;
 
 uint8_t ToByte(float v) {
   return static_cast<uint8_t>(std::lround(math::Clamp01(v) * 255.0f));
@@ -732,10 +737,23 @@ GLuint Device::Impl::Prepare(const Texture* tex) {
     if (!g.name) glGenTextures(1, &g.name);
     glBindTexture(GL_TEXTURE_2D, g.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Which texels show at all, so that quads drawing the image can be trimmed to them; not for an image
+    // sent again at its size (one painted or changed as it plays: the scan would cost every frame).
+    const bool scan = !sameSize;
+    int vis[4] = {tex->width(), tex->height(), -1, -1};
+    auto see = [&](int x, int y) {
+      vis[0] = std::min(vis[0], x);
+      vis[1] = std::min(vis[1], y);
+      vis[2] = std::max(vis[2], x);
+      vis[3] = std::max(vis[3], y);
+    };
     if (tex->whiteWithAlpha) {
       // One byte a texel, read back through a swizzle as (1, 1, 1, a): shaders see the same colours.
       std::vector<uint8_t> scratch;
       const uint8_t* alpha = tex->AlphaTexels(scratch);
+      for (int y = 0, i = 0; scan && y < tex->height(); ++y)
+        for (int x = 0; x < tex->width(); ++x, ++i)
+          if (alpha[i]) see(x, y);
       if (sameSize) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), GL_RED, GL_UNSIGNED_BYTE, alpha);
       } else {
@@ -746,13 +764,20 @@ GLuint Device::Impl::Prepare(const Texture* tex) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
       }
-    } else if (sameSize) {
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                      tex->pixels32().data());
     } else {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   tex->pixels32().data());
+      const std::vector<Color32>& px = tex->pixels32();
+      for (int y = 0, i = 0; scan && y < tex->height(); ++y)
+        for (int x = 0; x < tex->width(); ++x, ++i)
+          if (px[static_cast<size_t>(i)].a) see(x, y);
+      if (sameSize) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tex->width(), tex->height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        px.data());
+      } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     px.data());
+      }
     }
+    if (scan) tex->SetVisibleTexels(vis[0], vis[1], vis[2], vis[3]);
     if (!tex->whiteWithAlpha && g.alphaOnly) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_RED);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_GREEN);
@@ -1022,6 +1047,22 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
     const float texelsU = levelled ? static_cast<float>(levelled->width) * texScale.x : 0.0f;
     const float texelsV = levelled ? static_cast<float>(levelled->height) * texScale.y : 0.0f;
     quadLevels.clear();
+    // Quads trimmed to the part of the texture that shows at the levels they read (theirs and the next, for
+    // the per-pixel path): fewer pixels, the same picture.
+    const bool trimmable = tex && mat->mainTextureScale() == Vector2(1.0f) &&
+                           mat->mainTextureOffset() == Vector2(0.0f) &&
+                           (levelled || !tex->mipmaps || tex->filterMode == FilterMode::Point);
+    Vector2 trimMin[kTrimLevels], trimMax[kTrimLevels];
+    bool trimKnown[kTrimLevels] = {};
+    bool trimValid[kTrimLevels] = {};
+    auto trimFor = [&](int level) -> int {
+      level = std::clamp(level, 0, kTrimLevels - 1);
+      if (!trimKnown[level]) {
+        trimKnown[level] = true;
+        trimValid[level] = tex->VisibleUv(level, trimMin[level], trimMax[level]);
+      }
+      return trimValid[level] ? level : -1;
+    };
     const int layer = systemScratch[e].first->gameObject().layer;
     for (; e < systemScratch.size() && systemScratch[e].first->material.get() == mat; ++e) {
       const ParticleSystem* ps = systemScratch[e].first;
@@ -1052,6 +1093,7 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
           right = (cameraRight * ca + cameraUp * sa) * (0.5f * size);
           up = (cameraUp * ca - cameraRight * sa) * (0.5f * size);
         }
+        int level = 0;
         if (levelled) {
           // Texels per pixel along the quad's two sides, as the rasteriser would find them.
           const float w = glm::dot(Vector4(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]),
@@ -1059,9 +1101,15 @@ void Device::Impl::DrawParticles(RenderSystem& rs, const Camera& cam, bool addit
           const float perUnit = pixelsPerUnit / std::max(w, 1e-4f);
           const float su = 2.0f * glm::length(right) * perUnit, sv = 2.0f * glm::length(up) * perUnit;
           const float rho = std::max(texelsU / std::max(su, 1e-6f), texelsV / std::max(sv, 1e-6f));
-          quadLevels.push_back(static_cast<int8_t>(MipLevelFor(rho, levelled->width, levelled->height)));
+          level = MipLevelFor(rho, levelled->width, levelled->height);
+          quadLevels.push_back(static_cast<int8_t>(level));
         }
-        AppendQuad(particleData, pos, right, up, v);
+        const int trim = trimmable ? trimFor(levelled ? level + 1 : 0) : -1;
+        if (trim >= 0) {
+          AppendQuad(particleData, pos, right, up, v, trimMin[trim], trimMax[trim]);
+        } else {
+          AppendQuad(particleData, pos, right, up, v);
+        }
       }
     }
     const uint32_t quads = static_cast<uint32_t>(particleData.size() / 4) - firstQuad;

@@ -188,6 +188,43 @@ std::vector<Color32>& Texture::WritablePixels() {
   return pixels_;
 }
 
+void Texture::SetVisibleTexels(int x0, int y0, int x1, int y1) const {
+  visible_[0] = x0;
+  visible_[1] = y0;
+  visible_[2] = x1;
+  visible_[3] = y1;
+  visibleVersion_ = version_;
+}
+
+bool Texture::VisibleUv(int maxLevel, Vector2& uvMin, Vector2& uvMax) const {
+  if (visibleVersion_ != version_) return false;
+  uvMin = Vector2(0.0f);
+  uvMax = Vector2(1.0f);
+  const int sizes[2] = {width_, height_};
+  for (int axis = 0; axis < 2; ++axis) {
+    const int n = sizes[axis], lo = visible_[axis], hi = visible_[axis + 2];
+    if (hi < lo) {  // nothing shows
+      uvMin[axis] = uvMax[axis] = 0.0f;
+      continue;
+    }
+    if (wrapMode == TextureWrapMode::Repeat && (lo == 0 || hi == n - 1)) continue;
+    // Mip levels of other sizes than powers of two are not halvings: leave them whole.
+    if (maxLevel > 0 && (n & (n - 1)) != 0) continue;
+    float a = 1.0f, b = 0.0f;
+    for (int l = 0; l <= std::max(0, maxLevel); ++l) {
+      const int nl = std::max(1, n >> l);
+      const int j0 = std::min(lo >> l, nl - 1), j1 = std::min(hi >> l, nl - 1);
+      // Bilinear reads reach half a texel past the outer visible texel's centre on either side.
+      a = std::min(a, (static_cast<float>(j0) - 0.5f) / static_cast<float>(nl));
+      b = std::max(b, (static_cast<float>(j1) + 1.5f) / static_cast<float>(nl));
+      if (nl == 1) break;
+    }
+    uvMin[axis] = std::max(0.0f, a);
+    uvMax[axis] = std::min(1.0f, b);
+  }
+  return true;
+}
+
 void Texture::ReleasePixelsIfUnused() const {
   if (keepPixels) return;
   if (reload_ || alphaBacked()) std::vector<Color32>().swap(pixels_);

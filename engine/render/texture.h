@@ -103,6 +103,12 @@ class Texture {
   // Internal: bumped by Apply.
   uint64_t version() const { return version_; }
 
+  // The texture coordinates (within 0..1) outside which a bilinear read of any mip level up to `maxLevel`
+  // finds alpha 0 everywhere: a quad can be trimmed to them and shows the same picture. Known once the
+  // current pixels are on the GPU; false before, and the whole image along an axis that a repeating image
+  // wraps visible texels around.
+  bool VisibleUv(int maxLevel, Vector2& uvMin, Vector2& uvMax) const;
+
  private:
   friend class render::Device;
   struct NoPixels {};
@@ -124,6 +130,11 @@ class Texture {
   std::vector<Color32>& WritablePixels();
   // Called by the device after an upload.
   void ReleasePixelsIfUnused() const;
+  // The texels with alpha above 0 (x0, y0, x1, y1 inclusive; x1 < x0 when none), found by the device from the
+  // pixels it uploads, for the version it uploaded.
+  void SetVisibleTexels(int x0, int y0, int x1, int y1) const;
+  mutable int visible_[4] = {0, 0, -1, -1};
+  mutable uint64_t visibleVersion_ = 0;
   // The GPU copy: a slot in the device's texture table, valid while the device generation matches.
   mutable uint32_t gpuSlot_ = 0;
   mutable uint32_t gpuGeneration_ = 0;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "engine/ui/layout.h"
 #include "engine/ui/ui.h"
@@ -33,6 +34,32 @@ bool ClipQuad(Quad& q, int axis, float lo, float hi) {
   q.uvMax[axis] = ua + (ub - ua) * (nb - a) / (b - a);
   q.min[axis] = na;
   q.max[axis] = nb;
+  return true;
+}
+
+// Cuts `q` down to the part where `texture` (drawn at `texelsPerPixel`) is not transparent: icons and round
+// buttons leave much of their square clear, and the pixels cut would have been blended with alpha 0. False
+// when nothing of it shows.
+bool TrimToVisible(Quad& q, const Texture* texture, float texelsPerPixelX, float texelsPerPixelY) {
+  if (!texture) return true;
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!(q.uvMin[axis] >= 0.0f && q.uvMax[axis] <= 1.0f && q.uvMin[axis] < q.uvMax[axis])) return true;
+  }
+  // The mip levels the quad can read: up to the one above its texel-to-pixel ratio.
+  int maxLevel = 0;
+  if (texture->mipmaps && texture->filterMode != FilterMode::Point) {
+    const float rho = std::max({texelsPerPixelX, texelsPerPixelY, 1.0f});
+    maxLevel = std::isfinite(rho) ? static_cast<int>(std::ceil(std::log2(rho))) : 16;
+  }
+  Vector2 visibleMin, visibleMax;
+  if (!texture->VisibleUv(maxLevel, visibleMin, visibleMax)) return true;
+  for (int axis = 0; axis < 2; ++axis) {
+    const float u0 = q.uvMin[axis], u1 = q.uvMax[axis], a = q.min[axis], b = q.max[axis];
+    const float lo = a + (b - a) * (visibleMin[axis] - u0) / (u1 - u0);
+    const float hi = a + (b - a) * (visibleMax[axis] - u0) / (u1 - u0);
+    if (lo <= a && hi >= b) continue;
+    if (!ClipQuad(q, axis, lo, hi)) return false;
+  }
   return true;
 }
 
@@ -94,7 +121,9 @@ void Image::Populate(DrawContext& ctx) {
   bool sliced =
       type == Type::Sliced && texture && (border.x > 0 || border.y > 0 || border.z > 0 || border.w > 0);
   if (!sliced) {
-    quads[count++] = {r.min(), r.max(), uvMin, uvMax};
+    Quad q{r.min(), r.max(), uvMin, uvMax};
+    if (!TrimToVisible(q, texture.get(), texW / r.width, texH / r.height)) return;
+    quads[count++] = q;
   } else {
     // Border sizes on the screen, shrunk together when the box is smaller than the borders.
     float l = border.x * borderScale * ctx.pixelScale.x, rr = border.z * borderScale * ctx.pixelScale.x;

@@ -420,9 +420,9 @@ bool BakeOutline(const std::vector<uint8_t>& font, int pixelSize, int width16, i
     }
     for (int oy = 0; oy < oh; ++oy) {
       for (int ox = 0; ox < ow; ++ox) {
-        const float value = std::clamp(1.0f - through[static_cast<size_t>(oy) * static_cast<size_t>(ow) +
-                                                      static_cast<size_t>(ox)],
-                                       0.0f, 1.0f);
+        const float value = std::clamp(
+            1.0f - through[static_cast<size_t>(oy) * static_cast<size_t>(ow) + static_cast<size_t>(ox)], 0.0f,
+            1.0f);
         top[static_cast<size_t>(at[i].second + oy) * static_cast<size_t>(width) +
             static_cast<size_t>(at[i].first + ox)] = static_cast<uint8_t>(std::lround(value * 255.0f));
       }

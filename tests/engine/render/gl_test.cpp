@@ -504,6 +504,69 @@ TEST_F(GlScene, ParticlesReadTheMipLevelOfTheirSizeOnScreen) {
   ExpectRgb(frame->GetPixel32(80, 60), 0, 0, 0);
 }
 
+TEST_F(GlScene, ParticleQuadsTrimmedToTheirTexturesVisiblePartLookTheSame) {
+  MakeCamera({0, 0, -10}, Color(0.1f, 0.2f, 0.3f, 1));
+  // A lopsided blob in a mostly clear texture, and the same with a texel of alpha 1/255 in each corner, which
+  // makes the whole square count as visible (so its quads are not trimmed) and changes the picture by a level
+  // at most.
+  auto make = [](bool corners) {
+    auto t = std::make_shared<Texture>(64, 64);
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const float dx = (static_cast<float>(x) - 18.0f) / 10.0f,
+                    dy = (static_cast<float>(y) - 40.0f) / 14.0f;
+        const float a = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
+        t->SetPixel32(x, y, Color32{255, static_cast<uint8_t>(4 * x), 90, static_cast<uint8_t>(a * 255.0f)});
+      }
+    }
+    if (corners)
+      for (int c : {0, 63})
+        t->SetPixel32(c, c, Color32{0, 0, 0, 1}), t->SetPixel32(c, 63 - c, Color32{0, 0, 0, 1});
+    t->wrapMode = TextureWrapMode::Clamp;
+    t->Apply();
+    return t;
+  };
+  auto trimmed = make(false), whole = make(true);
+  auto alpha = Material::Create("Particles/Alpha Blended"), added = Material::Create("Particles/Additive");
+  auto emit = [&](std::shared_ptr<Material> mat, float x, float y, float size) {
+    engine_->BeginConstruction();
+    GameObject& go = GameObject::Create("fx");
+    go.transform().SetPosition({x, y, 0});
+    auto& ps = go.AddComponent<ParticleSystem>();
+    ps.material = std::move(mat);
+    ps.playOnAwake = false;
+    ps.startSpeed = 0.0f;
+    ps.startLifetime = 100.0f;
+    ps.startSize = size;
+    ps.shape = ParticleShape::Point;
+    ps.emissionRate = 0.0f;
+    engine_->EndConstruction();
+    ps.Emit(1);
+  };
+  // Sizes that read mip levels 0 to 4, alpha-blended and added; drawn trimmed, then with the reference.
+  const float sizes[] = {6.0f, 2.5f, 1.2f, 0.6f, 0.3f};
+  for (int i = 0; i < 5; ++i) {
+    emit(alpha, -4.0f, 3.0f - 1.6f * static_cast<float>(i), sizes[i]);
+    emit(added, 0.5f, 3.0f - 1.6f * static_cast<float>(i), sizes[i]);
+  }
+  alpha->SetMainTexture(trimmed);
+  added->SetMainTexture(trimmed);
+  auto a = Frame();
+  alpha->SetMainTexture(whole);
+  added->SetMainTexture(whole);
+  auto b = Frame();
+  int worst = 0, shown = 0;
+  for (int y = 0; y < a->height(); ++y) {
+    for (int x = 0; x < a->width(); ++x) {
+      const Color32 p = a->GetPixel32(x, y), q = b->GetPixel32(x, y);
+      worst = std::max({worst, std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+      shown += p.r > 60;
+    }
+  }
+  EXPECT_GT(shown, 200);  // the blobs are there
+  EXPECT_LE(worst, 2);
+}
+
 TEST_F(GlScene, OceanLooksLikeMovingWater) {
   GameObject& camGo = GameObject::Create("cam");
   camGo.transform().SetEulerAngles({50, 0, 0});
