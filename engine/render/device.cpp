@@ -362,7 +362,8 @@ struct Device::Impl {
   void SetFrameUniforms(Program& p, int layer, RenderSystem& rs);
   void SetMaterialUniforms(const Program& p, const Material& m);
   void RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh);
-  void DrawItems(std::vector<DrawItem>& items, RenderSystem& rs);
+  // Draws `items` with the blending and depth writes of `queue`.
+  void DrawItems(std::vector<DrawItem>& items, RenderQueue queue, RenderSystem& rs);
   void DrawParticles(RenderSystem& rs, const Camera& cam, bool additive);
   // Draws particleData as particleBatches say.
   void DrawParticleBatches(RenderSystem& rs);
@@ -955,7 +956,7 @@ void Device::Impl::EndSampleLevel(const GpuTexture& g, int level) {
   }
 }
 
-void Device::Impl::DrawItems(std::vector<DrawItem>& items, RenderSystem& rs) {
+void Device::Impl::DrawItems(std::vector<DrawItem>& items, RenderQueue q, RenderSystem& rs) {
   // Group runs of equal (material, mesh) into instanced draws; the instance data of the run is contiguous.
   batches.clear();
   instanceData.clear();
@@ -986,7 +987,6 @@ void Device::Impl::DrawItems(std::vector<DrawItem>& items, RenderSystem& rs) {
     auto kind = static_cast<ShaderKind>(b.material->shader()->index());
     Program& p = programs[static_cast<int>(kind)];
     if (!p.id) continue;
-    RenderQueue q = b.material->renderQueue();
     SetBlend(q == RenderQueue::Opaque ? 0 : (q == RenderQueue::Additive ? 2 : 1));
     SetDepthWrite(q == RenderQueue::Opaque);
     SetCull(ShaderCullsBackFaces(kind));
@@ -1222,9 +1222,12 @@ void Device::Impl::WarmDrawStates(const RenderSystem::WarmUpList& list, RenderSy
     DrawItem item{material.get(), mesh.get(), model, 10.0f, 0, 0};
     QueueOf(*material).push_back(item);
   }
-  DrawItems(opaque, rs);
-  DrawItems(transparent, rs);
-  DrawItems(additive, rs);
+  DrawItems(opaque, RenderQueue::Opaque, rs);
+  // An opaque material turns see-through in play by moving to the transparent queue (a fade, a building
+  // between the camera and the player): its blended state is built now too.
+  DrawItems(opaque, RenderQueue::Transparent, rs);
+  DrawItems(transparent, RenderQueue::Transparent, rs);
+  DrawItems(additive, RenderQueue::Additive, rs);
 
   // Particles: one quad on every path a material can take in play, whether its systems are alive or not.
   particleData.clear();
@@ -1332,10 +1335,10 @@ void Device::Impl::RenderCamera(Camera& cam, RenderSystem& rs, int rw, int rh) {
   std::sort(additive.begin(), additive.end(), byState);
 
   glEnable(GL_DEPTH_TEST);
-  DrawItems(opaque, rs);
-  DrawItems(transparent, rs);
+  DrawItems(opaque, RenderQueue::Opaque, rs);
+  DrawItems(transparent, RenderQueue::Transparent, rs);
   DrawParticles(rs, cam, false);
-  DrawItems(additive, rs);
+  DrawItems(additive, RenderQueue::Additive, rs);
   DrawParticles(rs, cam, true);
   stats->cameras++;
 }

@@ -448,7 +448,7 @@ TEST_F(GlScene, AWarmUpDrawsParkedObjectsOnceAndLeavesTheFrameAsItWas) {
   Renderer::WarmDrawStates();
   auto warmed = Frame();
   const render::FrameStats st = render::GetFrameStats();
-  EXPECT_EQ(st.warmUpDraws, 2);  // the parked quad and one quad of the particle material
+  EXPECT_EQ(st.warmUpDraws, 3);  // the parked quad, opaque and see-through, and one quad of the particles
   EXPECT_EQ(st.drawCalls, 0);
   for (auto [x, y] : {std::pair{80, 60}, {0, 0}, {159, 119}}) ExpectRgb(warmed->GetPixel32(x, y), 0, 0, 0, 0);
   Frame();
