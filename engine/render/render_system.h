@@ -95,8 +95,9 @@ class RenderSystem : public Subsystem {
   FrameStats& stats() { return stats_; }
 
   // The driver builds its code for a draw state at the first draw with it: asks the next frame to draw every
-  // renderer and particle system of the loaded scenes once, parked (inactive) ones too, before the frame
-  // itself, so that play meets no new state. Nothing of it shows. Headless it does nothing.
+  // renderer and particle system of the loaded scenes once, parked (inactive) ones too, and each opaque
+  // material see-through as well, before the frame itself, so that play meets no new state. Nothing of it
+  // shows. Headless it does nothing.
   void RequestWarmUp() { warmUpRequested_ = true; }
   struct WarmUpList {
     std::vector<std::pair<std::shared_ptr<Material>, std::shared_ptr<Mesh>>> meshes;  // each pair once
