@@ -130,7 +130,12 @@ void RenderSystem::GatherWarmUp() {
 
 void RenderSystem::Render() {
   if (device_) {
-    if (warmUpRequested_) GatherWarmUp();
+    if (warmUpRequested_) {
+      GatherWarmUp();
+      // The warm-up's compiles are the process's high-water mark: they start from what the load and the build
+      // left resident, so that goes first (the last scene's freed heap, the code the load ran through).
+      ReleaseIdlePages();
+    }
     device_->RenderFrame(*this);
     if (warmUpRequested_) {
       warmUpRequested_ = false;
