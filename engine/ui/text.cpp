@@ -657,12 +657,22 @@ int Text::AtlasSize(float fontSize, float canvasScale) {
   return static_cast<int>(std::lround(fontSize * canvasScale));
 }
 
+namespace {
+// The outline's width in the pixels of the atlas a text of `wanted` pixels draws from: an atlas clamped to
+// the sizes baked is drawn scaled, and its outline with it.
+float OutlineInAtlas(float width, float canvasScale, int wanted) {
+  const int baked = std::clamp(wanted, kMinBakeSize, kMaxBakeSize);
+  return wanted > 0 ? width * canvasScale * static_cast<float>(baked) / static_cast<float>(wanted) : 0.0f;
+}
+}  // namespace
+
 void Text::BakeAtlases(float canvasScale) {
   Font* f = activeFont();
   if (!f) return;
   const int size = AtlasSize(fontSize, canvasScale);
   f->AtlasFor(size);
-  if (outline && outlineWidth > 0.0f) f->OutlineAtlasFor(size, outlineWidth * canvasScale, outlineColor.a);
+  if (outline && outlineWidth > 0.0f)
+    f->OutlineAtlasFor(size, OutlineInAtlas(outlineWidth, canvasScale, size), outlineColor.a);
 }
 
 void Text::Populate(DrawContext& ctx) {
@@ -726,8 +736,9 @@ void Text::Populate(DrawContext& ctx) {
   if (outline && outlineWidth > 0.0f && outlineColor.a > 0.0f) {
     // The outline's width in atlas pixels: the text's own scale (a pulse) scales it with the glyphs.
     const float canvasScale = ctx.canvasScale > 0.0f ? ctx.canvasScale : ctx.pixelScale.y;
-    const Font::Atlas* baked =
-        laidFont_->OutlineAtlasFor(layout_.atlas->pixelSize, outlineWidth * canvasScale, outlineColor.a);
+    const Font::Atlas* baked = laidFont_->OutlineAtlasFor(
+        layout_.atlas->pixelSize, OutlineInAtlas(outlineWidth, canvasScale, laidSettings_.atlasSize),
+        outlineColor.a);
     bool usable = baked && baked->glyphs.size() == layout_.atlas->glyphs.size();
     for (size_t i = 0; usable && i < layout_.quads.size(); ++i) {
       const Font::Glyph& g = baked->glyphs[layout_.quads[i].glyph];
