@@ -35,10 +35,7 @@ class PlayFeelTest : public testing::GameFixture {
   // The level in play, past its start hold, with the player's plane made unbreakable by fire (only a contact
   // ends the run) and no enemies unless asked for.
   void Play(const std::string& level, bool enemies) {
-    GameManager& gm = *GameManager::instance;
-    gm.StartGame(level);
-    FramesUntil([&] { return gm.character && engine->activeScene().name() == level; });
-    ASSERT_EQ(engine->activeScene().name(), level);
+    ASSERT_TRUE(StartLevel(level.c_str()));
     engine->RunFrames(70);
     ASSERT_EQ(engine::Time::timeScale(), 1.0f);
     PlayerDamageManager* dm = PlaneController::instance()->DamageManager();
@@ -58,7 +55,7 @@ class PlayFeelTest : public testing::GameFixture {
 TEST_F(PlayFeelTest, FlyingStraightFromEachSpawnWarnsSecondsBeforeTheEdgeEndsTheRun) {
   for (const std::string& level : LevelSceneNames()) {
     SCOPED_TRACE(level);
-    Play(level, false);
+    ASSERT_NO_FATAL_FAILURE(Play(level, false));
     // Only the edge is under test: towers and rocks on the way are taken out of play.
     const int obstacles = engine::Layers::NameToLayer(StaticConfig::BUILDING_COLLIDER_LAYER);
     engine->ForEachObject([&](engine::GameObject& o) {
@@ -83,7 +80,7 @@ TEST_F(PlayFeelTest, FlyingStraightFromEachSpawnWarnsSecondsBeforeTheEdgeEndsThe
 }
 
 TEST_F(PlayFeelTest, TurningBackOnTheWarningGoesOn) {
-  Play("Level1", false);
+  ASSERT_NO_FATAL_FAILURE(Play("Level1", false));
   for (int i = 0; i < 60 * 30 && !zone().warning(); ++i) engine->Frame();
   ASSERT_TRUE(zone().warning());
   engine::InputState& input = engine::Input::state();
@@ -124,7 +121,7 @@ TEST(ThreatArrowPlacement, AnArrowSitsOnTheEdgeTowardsWhatIsOutOfView) {
 }
 
 TEST_F(PlayFeelTest, AnEnemyOffScreenGetsAnArrowAtTheRightEdgeAndNoneOnceInView) {
-  Play("Level1", true);
+  ASSERT_NO_FATAL_FAILURE(Play("Level1", true));
   // Wait for the spawner's first enemy, then hold it 40 units to the right of what the camera sees.
   engine::GameObject* enemy = nullptr;
   for (int i = 0; i < 600 && !enemy; ++i) {

@@ -66,9 +66,7 @@ TEST_F(ShopFlowTest, BoughtPlaneIsTheSkinFlownAndShownInTheMenu) {
   EXPECT_TRUE(menu.mainMenuGUI->activeSelf());
   EXPECT_FALSE(menu.shopObj->activeSelf());
 
-  GameManager::instance->StartGame("Level1");
-  for (int i = 0; i < 600 && !GameManager::instance->character; ++i) engine->Frame();
-  ASSERT_TRUE(GameManager::instance->character);
+  ASSERT_TRUE(StartLevel());
   auto* plane = GameManager::instance->character->GetComponent<PlaneController>();
   auto skin = ScriptUtility::LoadPlaneTextureByName("Plane_2");
   ASSERT_TRUE(skin);
