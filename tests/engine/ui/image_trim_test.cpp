@@ -13,10 +13,7 @@ using namespace uitest;
 TEST(ImageTrim, AnIconCutToItsVisiblePartLooksTheSameAtEverySize) {
   Engine engine;
   Screen::SetSimulatedDisplay(1280, 720, 96.0f);
-  render::WindowOptions options;
-  options.hidden = true;
-  options.vsync = false;
-  if (!render::OpenWindow(options)) GTEST_SKIP() << "no GL context here";
+  if (!OpenHiddenWindow()) GTEST_SKIP() << "no GL context here";
   GameObject& canvas = ui::CreateCanvas();
   auto& sky = ui::CreateImage(canvas.transform(), "Backdrop", nullptr, Color(0.2f, 0.55f, 0.85f, 1.0f));
   sky.rectTransform().Stretch();

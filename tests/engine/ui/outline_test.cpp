@@ -69,10 +69,7 @@ TEST(OutlinedText, TheBakedOutlineLooksAsTheEightCopiesDid) {
   Engine engine;
   Screen::SetSimulatedDisplay(1280, 720, 96.0f);
   ui::Font::SetDefault(SystemFont(), SystemFont(true));
-  render::WindowOptions options;
-  options.hidden = true;
-  options.vsync = false;
-  if (!render::OpenWindow(options)) GTEST_SKIP() << "no GL context here";
+  if (!OpenHiddenWindow()) GTEST_SKIP() << "no GL context here";
   GameObject& canvas = ui::CreateCanvas();
   auto& sky = ui::CreateImage(canvas.transform(), "Backdrop", nullptr, Color(0.2f, 0.55f, 0.85f, 1.0f));
   sky.rectTransform().Stretch();

@@ -100,10 +100,7 @@ void BuildSampleCanvas() {
 TEST(UIScreenshot, SampleCanvasRendersOffScreen) {
   Engine engine;
   ui::Font::SetDefault(SystemFont(), SystemFont(true));
-  render::WindowOptions options;
-  options.hidden = true;
-  options.vsync = false;
-  if (!render::OpenWindow(options)) GTEST_SKIP() << "no GL context here";
+  if (!OpenHiddenWindow()) GTEST_SKIP() << "no GL context here";
   ASSERT_EQ(Screen::width(), 1280);
   BuildSampleCanvas();
   // Hold the stick a little to the right so the knob shows off-centre.

@@ -18,6 +18,14 @@ inline std::shared_ptr<ui::Font> SystemFont(bool bold = false) {
   return bold ? heavy : regular;
 }
 
+// A hidden window without vsync, for the tests that draw; false where this machine has no GL context.
+inline bool OpenHiddenWindow() {
+  render::WindowOptions options;
+  options.hidden = true;
+  options.vsync = false;
+  return render::OpenWindow(options);
+}
+
 class UITest : public ::testing::Test {
  protected:
   explicit UITest(int width = 1280, int height = 720) {
