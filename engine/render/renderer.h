@@ -49,8 +49,8 @@ class Renderer : public Component {
 
   // The next frame first draws every renderer and particle system of the loaded scenes once, parked
   // (inactive) ones too and opaque materials see-through as well, and clears that away: the driver builds its
-  // code for each draw state then, not at the state's first sight in play. Scene loads ask for it themselves; call it again after parking more
-  // objects.
+  // code for each draw state then, not at the state's first sight in play. Scene loads ask for it themselves;
+  // call it again after parking more objects.
   static void WarmDrawStates();
 
   void OnEnable() override;
