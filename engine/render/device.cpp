@@ -706,21 +706,18 @@ GpuMesh* Device::Impl::Prepare(const Mesh& mesh) {
     glEnableVertexAttribArray(detail::kColor);
     glVertexAttribPointer(detail::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(MeshVertex, color)));
     glBindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-    const auto instanceStride = static_cast<GLsizei>(sizeof(InstanceData));
-    for (int i = 0; i < 4; ++i) {
-      const auto location = static_cast<GLuint>(detail::kModel0 + i);
-      glEnableVertexAttribArray(location);
-      glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, instanceStride,
-                            at(offsetof(InstanceData, model) + i * 16));
-      glVertexAttribDivisor(location, 1);
-    }
-    for (int i = 0; i < 3; ++i) {
-      const auto location = static_cast<GLuint>(detail::kNormalMatrix0 + i);
-      glEnableVertexAttribArray(location);
-      glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, instanceStride,
-                            at(offsetof(InstanceData, normal) + i * 16));
-      glVertexAttribDivisor(location, 1);
-    }
+    // A matrix per instance, one attribute a column (columns 16 bytes apart).
+    auto instanceMatrix = [&](int firstLocation, int columns, GLint rows, size_t offset) {
+      for (int i = 0; i < columns; ++i) {
+        const auto location = static_cast<GLuint>(firstLocation + i);
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, rows, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(sizeof(InstanceData)),
+                              at(offset + static_cast<size_t>(i) * 16));
+        glVertexAttribDivisor(location, 1);
+      }
+    };
+    instanceMatrix(detail::kModel0, 4, 4, offsetof(InstanceData, model));
+    instanceMatrix(detail::kNormalMatrix0, 3, 3, offsetof(InstanceData, normal));
     stats->vertexLayouts++;
   }
   glBindVertexArray(0);
