@@ -12,16 +12,21 @@
 namespace engine {
 namespace {
 
+// A hidden window of `width` x `height` without vsync: what every test here draws into.
+render::WindowOptions HiddenWindow(int width, int height) {
+  render::WindowOptions o;
+  o.width = width;
+  o.height = height;
+  o.hidden = true;
+  o.vsync = false;
+  return o;
+}
+
 class GlScene : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_ = std::make_unique<Engine>();
-    render::WindowOptions o;
-    o.width = 160;
-    o.height = 120;
-    o.hidden = true;
-    o.vsync = false;
-    ASSERT_TRUE(render::OpenWindow(o)) << "no GL context (set SDL_VIDEODRIVER=offscreen)";
+    ASSERT_TRUE(render::OpenWindow(HiddenWindow(160, 120))) << "no GL context (set SDL_VIDEODRIVER=offscreen)";
   }
   void TearDown() override { engine_.reset(); }
 
@@ -672,11 +677,7 @@ TEST_F(GlScene, GeneratedAssetsDraw) {
 // The phone path: the same shaders compile and draw in an OpenGL ES 3.0 context.
 TEST(GlesContext, ShadersCompileAndDraw) {
   Engine engine;
-  render::WindowOptions o;
-  o.width = 64;
-  o.height = 64;
-  o.hidden = true;
-  o.vsync = false;
+  render::WindowOptions o = HiddenWindow(64, 64);
   o.gles = true;
   LogCapture log;
   if (!render::OpenWindow(o)) GTEST_SKIP() << "no OpenGL ES 3.0 context here";
@@ -704,12 +705,7 @@ TEST(GlesContext, ShadersCompileAndDraw) {
 // A hidden 32 x 32 window whose camera looks at a unit cube drawn with `material`; the centre pixel of the
 // frame drawn after building it.
 Color32 CentreOfACubeInANewWindow(const std::shared_ptr<Mesh>& mesh, const std::shared_ptr<Material>& material) {
-  render::WindowOptions o;
-  o.width = 32;
-  o.height = 32;
-  o.hidden = true;
-  o.vsync = false;
-  EXPECT_TRUE(render::OpenWindow(o));
+  EXPECT_TRUE(render::OpenWindow(HiddenWindow(32, 32)));
   GameObject& camGo = GameObject::Create("cam");
   camGo.transform().SetPosition({0, 0, -3});
   camGo.AddComponent<Camera>().backgroundColor = Color(0, 0, 0, 1);
@@ -756,11 +752,7 @@ class EndOfFrameReader : public Component {
 
 TEST(GlWindow, AFrameDrawnIntoTheWindowIsReadUntilItsFrameEnds) {
   Engine engine;
-  render::WindowOptions o;
-  o.width = 64;
-  o.height = 48;
-  o.hidden = true;
-  o.vsync = false;
+  render::WindowOptions o = HiddenWindow(64, 48);
   o.drawToWindow = true;
   ASSERT_TRUE(render::OpenWindow(o));
   GameObject& camGo = GameObject::Create("Camera");
